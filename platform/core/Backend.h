@@ -1,0 +1,85 @@
+// What each platform backend provides. Every factory here is defined once per backend, and
+// CMake links exactly one backend into a program.
+#pragma once
+
+#include <vcl/Dialogs.h>
+#include <vcl/PixelBuffer.h>
+#include <vcl/ScreenSource.h>
+#include <vcl/Types.h>
+#include <vcl/WinApi.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace vcl {
+class TControl;
+class TForm;
+}
+
+namespace vcl::backend {
+
+// The toolkit itself, alive for the length of a PlatformSession.
+class Toolkit {
+public:
+    virtual ~Toolkit() = default;
+};
+std::unique_ptr<Toolkit> StartToolkit();
+
+class EventLoop {
+public:
+    virtual ~EventLoop() = default;
+    // Runs until Quit; returns at once if Quit came first.
+    virtual void Run() = 0;
+    // Ends Run and every modal loop running inside it.
+    virtual void Quit() = 0;
+    // The icon of every window of the program.
+    virtual void SetIcon(const PixelBuffer& icon) = 0;
+};
+std::unique_ptr<EventLoop> NewEventLoop();
+
+// The platform side of a control: a native child window, or a part of one, that paints by
+// calling TControl::Paint and reports mouse input to the control.
+class ControlPeer {
+public:
+    virtual ~ControlPeer() = default;
+    // Position in the parent's client area (a form: frame position and client size).
+    virtual void SetBounds(const TRect& bounds) = 0;
+    virtual void SetVisible(bool visible) = 0;
+    // Schedules a repaint of a part of the client area.
+    virtual void Invalidate(const TRect& client) = 0;
+    // The client area's top-left corner in screen pixels.
+    virtual TPoint ClientOrigin() const = 0;
+};
+std::unique_ptr<ControlPeer> NewControlPeer(TControl& control, ControlPeer& parent);
+
+class WindowPeer : public virtual ControlPeer {
+public:
+    virtual void SetCaption(const std::string& caption) = 0;
+    // No taskbar or pager entry while true; kept across hide and show.
+    virtual void SetSkipTaskbar(bool skip) = 0;
+};
+std::unique_ptr<WindowPeer> NewWindowPeer(TForm& form);
+
+class TimerPeer {
+public:
+    virtual ~TimerPeer() = default;
+    virtual void Start(unsigned intervalMs) = 0;
+    virtual void Stop() = 0;
+};
+std::unique_ptr<TimerPeer> NewTimerPeer(std::function<void()> tick);
+
+// A system colour of the desktop's scheme, by index.
+TColor SystemColor(unsigned index);
+
+// A modal box over the program's windows, centred on the screen; returns mrOk or mrCancel.
+int ShowMessageBox(const std::string& title, const std::string& text, TMsgDlgType type);
+
+// The real screen of this platform.
+ScreenSource& NativeScreen();
+
+// The cursor over every window of the program, and over the whole screen while the mouse is
+// held; nullptr for the default cursor.
+void SetApplicationCursor(HCURSOR cursor);
+
+}  // namespace vcl::backend

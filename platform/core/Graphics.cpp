@@ -1,0 +1,53 @@
+#include "Backend.h"
+#include "DeviceContext.h"
+
+#include <vcl/Graphics.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace vcl {
+
+TColor ColorToRGB(TColor color)
+{
+    return (color & clSystemColor) ? backend::SystemColor(color & 0xFF) : color;
+}
+
+TColor TCanvas::Column::operator[](int y) const { return GetPixel(canvas_.Handle, x_, y); }
+
+void TCanvas::CopyRect(const TRect& Dest, TCanvas* Canvas, const TRect& Source)
+{
+    StretchBlt(Handle, Dest.Left, Dest.Top, Dest.Width(), Dest.Height(), Canvas ? *Canvas->Handle : nullptr,
+               Source.Left, Source.Top, Source.Width(), Source.Height(), SRCCOPY);
+}
+
+void TCanvas::LineTo(int X, int Y)
+{
+    const TPoint from = penPos_;
+    penPos_ = {X, Y};
+    HDC dc = Handle;
+    PixelBuffer* surface = dc ? dc->Surface() : nullptr;
+    if (!surface)
+        return;
+    const std::uint32_t pixel = PixelOf(ColorToRGB(Pen->Color));
+    // Bresenham's line, stopping before the end point.
+    const int dx = std::abs(X - from.X), sx = from.X < X ? 1 : -1;
+    const int dy = -std::abs(Y - from.Y), sy = from.Y < Y ? 1 : -1;
+    int err = dx + dy;
+    for (TPoint p = from; p != TPoint{X, Y};) {
+        if (surface->Contains(p.X, p.Y))
+            surface->At(p.X, p.Y) = pixel;
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            p.X += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            p.Y += sy;
+        }
+    }
+    dc->Changed({std::min(from.X, X), std::min(from.Y, Y), std::max(from.X, X) + 1, std::max(from.Y, Y) + 1});
+}
+
+}  // namespace vcl

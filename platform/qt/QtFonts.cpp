@@ -1,0 +1,40 @@
+#include "QtConvert.h"
+
+#include <vcl/PaintSurface.h>
+
+#include <QFontMetrics>
+
+#include <cstdlib>
+
+namespace vcl::qt {
+
+TextFace FaceOf(const TFont& font)
+{
+    // "MS Sans Serif" is not on Linux desktops; Liberation Sans at the same pixel size with
+    // full hinting has its metrics, so every text keeps the width the layout was drawn for.
+    const bool standIn = font.Name == "MS Sans Serif";
+    QFont qfont(standIn ? QStringLiteral("Liberation Sans") : ToQString(font.Name));
+    qfont.setPixelSize(std::abs(font.Height));
+    qfont.setHintingPreference(QFont::PreferFullHinting);
+    qfont.setBold(font.Style & fsBold);
+    qfont.setItalic(font.Style & fsItalic);
+    qfont.setUnderline(font.Style & fsUnderline);
+    qfont.setStrikeOut(font.Style & fsStrikeOut);
+    const QFontMetrics metrics(qfont);
+    // The original face has a pixel more of internal leading above its capitals: a 13-pixel
+    // cell for an 11-pixel height, baseline at 11.
+    const int leading = standIn ? 1 : 0;
+    return {qfont, metrics.ascent() + leading, metrics.height() + leading};
+}
+
+}  // namespace vcl::qt
+
+namespace vcl {
+
+TSize TextExtent(const TFont& font, const std::string& text)
+{
+    const qt::TextFace face = qt::FaceOf(font);
+    return {QFontMetrics(face.font).horizontalAdvance(qt::ToQString(text)), face.height};
+}
+
+}  // namespace vcl

@@ -1,0 +1,207 @@
+#include "QtWidgets.h"
+
+#include "QtConvert.h"
+#include "QtPaintSurface.h"
+#include "X11.h"
+
+#include <vcl/Forms.h>
+
+#include <QCloseEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace vcl::qt {
+
+namespace {
+
+bool ToButton(Qt::MouseButton button, TMouseButton& out)
+{
+    switch (button) {
+    case Qt::LeftButton: out = mbLeft; return true;
+    case Qt::RightButton: out = mbRight; return true;
+    case Qt::MiddleButton: out = mbMiddle; return true;
+    default: return false;
+    }
+}
+
+TShiftState ToShift(const QMouseEvent& event)
+{
+    TShiftState shift = 0;
+    const auto mods = event.modifiers();
+    const auto buttons = event.buttons();
+    if (mods & Qt::ShiftModifier) shift |= ssShift;
+    if (mods & Qt::AltModifier) shift |= ssAlt;
+    if (mods & Qt::ControlModifier) shift |= ssCtrl;
+    if (buttons & Qt::LeftButton) shift |= ssLeft;
+    if (buttons & Qt::RightButton) shift |= ssRight;
+    if (buttons & Qt::MiddleButton) shift |= ssMiddle;
+    return shift;
+}
+
+TPoint ToPoint(const QMouseEvent& event)
+{
+    const QPoint p = event.position().toPoint();
+    return {p.x(), p.y()};
+}
+
+}  // namespace
+
+ControlWidget::ControlWidget(TControl& control, QWidget* parent) : QWidget(parent), control_(control) {}
+
+void ControlWidget::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    QtPaintSurface surface(painter);
+    Application->Deliver([&] { control_.Paint(surface); });
+}
+
+void ControlWidget::mousePressEvent(QMouseEvent* event)
+{
+    TMouseButton button;
+    if (ToButton(event->button(), button))
+        Application->Deliver([&] { control_.MousePressed(button, ToShift(*event), ToPoint(*event)); });
+}
+
+void ControlWidget::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The second press of a double click is still a press.
+    TMouseButton button;
+    if (ToButton(event->button(), button))
+        Application->Deliver([&] { control_.MousePressed(button, ToShift(*event) | ssDouble, ToPoint(*event)); });
+}
+
+void ControlWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    TMouseButton button;
+    if (ToButton(event->button(), button))
+        Application->Deliver([&] { control_.MouseReleased(button, ToShift(*event), ToPoint(*event)); });
+}
+
+FormWindow::FormWindow(TForm& form)
+    : ControlWidget(form, nullptr), form_(form)
+{
+    Qt::WindowFlags flags = Qt::Window;
+    if (form.BorderStyle == bsToolWindow)
+        flags = Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+    if (form.FormStyle == fsStayOnTop)
+        flags |= Qt::WindowStaysOnTopHint;
+    setWindowFlags(flags);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void FormWindow::Place(const TRect& bounds)
+{
+    // A tool window has a fixed size: the window manager offers no way to resize it.
+    if (form_.BorderStyle == bsToolWindow)
+        setFixedSize(bounds.Width(), bounds.Height());
+    else
+        resize(bounds.Width(), bounds.Height());
+    move(bounds.Left, bounds.Top);
+}
+
+void FormWindow::SetSkipTaskbar(bool skip)
+{
+    skipTaskbar_ = skip;
+    if (isVisible())
+        x11::ChangeSkipTaskbar(*this, skip);
+}
+
+void FormWindow::ShowWindow()
+{
+    // The window manager forgets a window's state when it is withdrawn: tell it again before
+    // every map, so the window never shows up in a taskbar even for a moment.
+    x11::SetSkipTaskbarBeforeMap(*this, skipTaskbar_);
+    show();
+}
+
+void FormWindow::closeEvent(QCloseEvent* event)
+{
+    // The form decides; the window only reports the request.
+    event->ignore();
+    Application->Deliver([this] { form_.CloseRequested(); });
+}
+
+void FormWindow::moveEvent(QMoveEvent*)
+{
+    const QPoint frame = pos();
+    form_.FrameMoved({frame.x(), frame.y()});
+}
+
+void WidgetPeer::SetBounds(const TRect& bounds)
+{
+    if (QWidget* w = Widget())
+        w->setGeometry(ToQRect(bounds));
+}
+
+void WidgetPeer::SetVisible(bool visible)
+{
+    if (QWidget* w = Widget())
+        w->setVisible(visible);
+}
+
+void WidgetPeer::Invalidate(const TRect& client)
+{
+    if (QWidget* w = Widget())
+        w->update(ToQRect(client));
+}
+
+TPoint WidgetPeer::ClientOrigin() const
+{
+    const QWidget* w = Widget();
+    const QPoint origin = w ? w->mapToGlobal(QPoint(0, 0)) : QPoint();
+    return {origin.x(), origin.y()};
+}
+
+namespace {
+
+class FormPeer final : public backend::WindowPeer, public WidgetPeer {
+public:
+    explicit FormPeer(TForm& form) : WidgetPeer(new FormWindow(form)) {}
+
+    void SetBounds(const TRect& bounds) override
+    {
+        if (auto* w = Window())
+            w->Place(bounds);
+    }
+    void SetVisible(bool visible) override
+    {
+        if (auto* w = Window())
+            visible ? w->ShowWindow() : w->hide();
+    }
+    void SetCaption(const std::string& caption) override
+    {
+        if (auto* w = Window())
+            w->setWindowTitle(ToQString(caption));
+    }
+    void SetSkipTaskbar(bool skip) override
+    {
+        if (auto* w = Window())
+            w->SetSkipTaskbar(skip);
+    }
+
+private:
+    FormWindow* Window() const { return static_cast<FormWindow*>(Widget()); }
+};
+
+class ChildPeer final : public WidgetPeer {
+public:
+    ChildPeer(TControl& control, QWidget* parent) : WidgetPeer(new ControlWidget(control, parent))
+    {
+        Widget()->show();
+    }
+};
+
+}  // namespace
+
+}  // namespace vcl::qt
+
+namespace vcl::backend {
+
+std::unique_ptr<WindowPeer> NewWindowPeer(TForm& form) { return std::make_unique<qt::FormPeer>(form); }
+
+std::unique_ptr<ControlPeer> NewControlPeer(TControl& control, ControlPeer& parent)
+{
+    return std::make_unique<qt::ChildPeer>(control, dynamic_cast<qt::WidgetPeer&>(parent).Widget());
+}
+
+}  // namespace vcl::backend

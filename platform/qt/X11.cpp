@@ -1,0 +1,92 @@
+#include "X11.h"
+
+#include <QGuiApplication>
+#include <QWidget>
+
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace vcl::qt::x11 {
+
+namespace {
+
+template <class Reply>
+using ReplyPtr = std::unique_ptr<Reply, decltype(&std::free)>;
+
+template <class Reply>
+ReplyPtr<Reply> Own(Reply* reply)
+{
+    return ReplyPtr<Reply>(reply, &std::free);
+}
+
+xcb_atom_t Atom(std::string_view name)
+{
+    xcb_connection_t* c = Connection();
+    const auto reply = Own(xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(name.size()), name.data()), nullptr));
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+xcb_window_t WindowOf(QWidget& window) { return static_cast<xcb_window_t>(window.winId()); }
+
+}  // namespace
+
+xcb_connection_t* Connection()
+{
+    const auto* native = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return native ? native->connection() : nullptr;
+}
+
+xcb_window_t Root()
+{
+    xcb_connection_t* c = Connection();
+    return c ? xcb_setup_roots_iterator(xcb_get_setup(c)).data->root : xcb_window_t{XCB_WINDOW_NONE};
+}
+
+void SetSkipTaskbarBeforeMap(QWidget& window, bool skip)
+{
+    xcb_connection_t* c = Connection();
+    if (!c)
+        return;
+    const xcb_window_t wid = WindowOf(window);
+    const xcb_atom_t state = Atom("_NET_WM_STATE");
+    const xcb_atom_t hints[] = {Atom("_NET_WM_STATE_SKIP_TASKBAR"), Atom("_NET_WM_STATE_SKIP_PAGER")};
+
+    std::vector<xcb_atom_t> atoms;
+    if (const auto reply = Own(xcb_get_property_reply(
+            c, xcb_get_property(c, 0, wid, state, XCB_ATOM_ATOM, 0, 1024), nullptr));
+        reply && reply->format == 32) {
+        const auto* data = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+        atoms.assign(data, data + xcb_get_property_value_length(reply.get()) / 4);
+    }
+    for (xcb_atom_t hint : hints)
+        std::erase(atoms, hint);
+    if (skip)
+        atoms.insert(atoms.end(), std::begin(hints), std::end(hints));
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, wid, state, XCB_ATOM_ATOM, 32,
+                        static_cast<std::uint32_t>(atoms.size()), atoms.data());
+    xcb_flush(c);
+}
+
+void ChangeSkipTaskbar(QWidget& window, bool skip)
+{
+    xcb_connection_t* c = Connection();
+    if (!c)
+        return;
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = WindowOf(window);
+    message.type = Atom("_NET_WM_STATE");
+    message.data.data32[0] = skip ? 1 : 0;  // _NET_WM_STATE_ADD or _REMOVE
+    message.data.data32[1] = Atom("_NET_WM_STATE_SKIP_TASKBAR");
+    message.data.data32[2] = Atom("_NET_WM_STATE_SKIP_PAGER");
+    message.data.data32[3] = 1;  // from a normal application
+    xcb_send_event(c, 0, Root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(c);
+}
+
+}  // namespace vcl::qt::x11

@@ -1,0 +1,22 @@
+// What Qt does not offer on X11: the taskbar hints, and direct access to the root window.
+#pragma once
+
+#include <vcl/PixelBuffer.h>
+#include <vcl/Types.h>
+
+#include <xcb/xcb.h>
+
+class QWidget;
+
+namespace vcl::qt::x11 {
+
+// Qt's own connection, or nullptr when the program does not run on X11.
+xcb_connection_t* Connection();
+xcb_window_t Root();
+
+// _NET_WM_STATE_SKIP_TASKBAR and _SKIP_PAGER for a top-level about to be mapped ...
+void SetSkipTaskbarBeforeMap(QWidget& window, bool skip);
+// ... and for one already mapped, which the window manager changes on request.
+void ChangeSkipTaskbar(QWidget& window, bool skip);
+
+}  // namespace vcl::qt::x11

@@ -1,0 +1,103 @@
+#include "Process.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace testing_support {
+
+Process::Process(std::vector<std::string> argv, const std::map<std::string, std::string>& env, const std::string& log,
+                 int extraFd)
+{
+    std::map<std::string, std::string> merged;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const auto eq = entry.find('=');
+        if (eq != std::string::npos)
+            merged[entry.substr(0, eq)] = entry.substr(eq + 1);
+    }
+    for (const auto& [k, v] : env)
+        merged[k] = v;
+    std::vector<std::string> envStrings;
+    for (const auto& [k, v] : merged)
+        envStrings.push_back(k + "=" + v);
+    std::vector<char*> cargv, cenv;
+    for (auto& a : argv)
+        cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+    for (auto& e : envStrings)
+        cenv.push_back(e.data());
+    cenv.push_back(nullptr);
+
+    const pid_t parent = getpid();
+    pid_ = fork();
+    if (pid_ < 0)
+        throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+        // Dies with the test process, even when that one crashes.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            _exit(127);
+        const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        const int in = open("/dev/null", O_RDONLY);
+        dup2(in, 0);
+        if (out >= 0) {
+            dup2(out, 1);
+            dup2(out, 2);
+        }
+        if (extraFd >= 0)
+            fcntl(extraFd, F_SETFD, 0);
+        execvpe(cargv[0], cargv.data(), cenv.data());
+        _exit(127);
+    }
+}
+
+Process::Process(Process&& other) noexcept : pid_(other.pid_), status_(other.status_) { other.pid_ = -1; }
+
+Process::~Process() { Terminate(); }
+
+std::optional<int> Process::WaitFor(std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!status_ && pid_ > 0) {
+        int raw = 0;
+        const pid_t r = waitpid(pid_, &raw, WNOHANG);
+        if (r == pid_)
+            status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+        else if (std::chrono::steady_clock::now() >= deadline)
+            break;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return status_;
+}
+
+bool Process::Running() { return pid_ > 0 && !WaitFor(std::chrono::milliseconds(0)); }
+
+void Process::Terminate()
+{
+    if (pid_ <= 0 || WaitFor(std::chrono::milliseconds(0)))
+        return;
+    kill(pid_, SIGTERM);
+    if (!WaitFor(std::chrono::seconds(3))) {
+        kill(pid_, SIGKILL);
+        WaitFor(std::chrono::seconds(3));
+    }
+}
+
+int Run(std::vector<std::string> argv, const std::map<std::string, std::string>& env)
+{
+    Process p(std::move(argv), env);
+    return p.WaitFor(std::chrono::seconds(30)).value_or(-1);
+}
+
+}  // namespace testing_support

@@ -1,0 +1,39 @@
+// A child process started by a test and ended by its PID when the test is done, pass or fail.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace testing_support {
+
+class Process {
+public:
+    // Starts argv[0] (looked up on PATH) with the test's environment plus `env`; output goes
+    // to `log` (or nowhere). extraFd, if not -1, is passed on as the same descriptor number.
+    Process(std::vector<std::string> argv, const std::map<std::string, std::string>& env = {},
+            const std::string& log = "/dev/null", int extraFd = -1);
+    Process(Process&& other) noexcept;
+    Process& operator=(Process&&) = delete;
+    Process(const Process&) = delete;
+    ~Process();
+
+    pid_t Pid() const { return pid_; }
+    // The exit code once it has exited within the time, or nothing; a signal reads as 128 + n.
+    std::optional<int> WaitFor(std::chrono::milliseconds timeout);
+    bool Running();
+    void Terminate();
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+// Runs a command to its end and returns its exit code.
+int Run(std::vector<std::string> argv, const std::map<std::string, std::string>& env = {});
+
+}  // namespace testing_support

@@ -1,0 +1,220 @@
+#include "XSession.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+
+#include <poll.h>
+#include <unistd.h>
+
+namespace testing_support {
+
+namespace {
+
+template <class Reply>
+std::unique_ptr<Reply, decltype(&std::free)> Own(Reply* reply)
+{
+    return {reply, &std::free};
+}
+
+// Reads the display number Xvfb writes to the descriptor once it accepts connections.
+std::string ReadDisplayNumber(int fd)
+{
+    std::string number;
+    pollfd p{fd, POLLIN, 0};
+    char c;
+    while (poll(&p, 1, 15000) > 0 && read(fd, &c, 1) == 1 && c != '\n')
+        number += c;
+    if (number.empty())
+        throw std::runtime_error("Xvfb did not report its display");
+    return ":" + number;
+}
+
+}  // namespace
+
+XSession::XSession(XSessionOptions options)
+{
+    char dirTemplate[] = "/tmp/huepick-test-XXXXXX";
+    runtimeDir_ = mkdtemp(dirTemplate);
+    int fds[2];
+    if (pipe(fds) != 0)
+        throw std::runtime_error("pipe failed");
+    std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-noreset"};
+    for (std::size_t i = 0; i < options.screens.size(); ++i)
+        argv.insert(argv.end(), {"-screen", std::to_string(i), options.screens[i]});
+    if (options.screens.size() > 1)
+        argv.push_back("+xinerama");
+    server_ = std::make_unique<Process>(argv, std::map<std::string, std::string>{}, runtimeDir_ + "/xvfb.log", fds[1]);
+    close(fds[1]);
+    display_ = ReadDisplayNumber(fds[0]);
+    close(fds[0]);
+
+    connection_ = xcb_connect(display_.c_str(), nullptr);
+    if (xcb_connection_has_error(connection_))
+        throw std::runtime_error("cannot connect to " + display_);
+    root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+
+    if (options.windowManager) {
+        windowManager_ = std::make_unique<Process>(std::vector<std::string>{"openbox"}, Env(), runtimeDir_ + "/wm.log");
+        if (!Eventually([&] { return !Cardinals(root_, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).empty(); }, 10000))
+            throw std::runtime_error("the window manager did not start");
+    }
+    if (options.tray)
+        StartTray();
+}
+
+XSession::~XSession()
+{
+    tray_.reset();
+    windowManager_.reset();
+    if (connection_)
+        xcb_disconnect(connection_);
+    server_.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(runtimeDir_, ignored);
+}
+
+std::map<std::string, std::string> XSession::Env() const
+{
+    return {{"DISPLAY", display_}, {"XDG_RUNTIME_DIR", runtimeDir_}, {"QT_QPA_PLATFORM", "xcb"}};
+}
+
+void XSession::StartTray()
+{
+    tray_ = std::make_unique<Process>(
+        std::vector<std::string>{"trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width",
+                                 "120", "--height", "24", "--SetDockType", "true", "--transparent", "false"},
+        Env(), runtimeDir_ + "/tray.log");
+    const xcb_atom_t selection = Atom("_NET_SYSTEM_TRAY_S0");
+    Eventually([&] {
+        const auto owner = Own(xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, selection), nullptr));
+        return owner && owner->owner != XCB_WINDOW_NONE;
+    }, 10000);
+}
+
+void XSession::StopTray() { tray_.reset(); }
+
+xcb_atom_t XSession::Atom(const std::string& name) const
+{
+    const auto reply = Own(xcb_intern_atom_reply(
+        connection_, xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(name.size()), name.c_str()), nullptr));
+    return reply ? reply->atom : 0;
+}
+
+std::vector<std::uint32_t> XSession::Cardinals(xcb_window_t w, const std::string& property, xcb_atom_t type) const
+{
+    const auto reply = Own(xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, w, Atom(property), type, 0, 1 << 20), nullptr));
+    if (!reply || reply->format != 32)
+        return {};
+    const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    return {data, data + xcb_get_property_value_length(reply.get()) / 4};
+}
+
+std::string XSession::Text(xcb_window_t w, const std::string& property) const
+{
+    const auto reply = Own(xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, w, Atom(property), XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 16), nullptr));
+    if (!reply || reply->format != 8)
+        return {};
+    return {static_cast<const char*>(xcb_get_property_value(reply.get())),
+            static_cast<std::size_t>(xcb_get_property_value_length(reply.get()))};
+}
+
+std::optional<xcb_window_t> XSession::FindClient(const std::string& title, std::optional<int> pid) const
+{
+    for (std::uint32_t w : Cardinals(root_, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW)) {
+        if (Text(w, "_NET_WM_NAME") != title)
+            continue;
+        const auto pids = Cardinals(w, "_NET_WM_PID", XCB_ATOM_CARDINAL);
+        if (!pid || (!pids.empty() && static_cast<int>(pids[0]) == *pid))
+            return w;
+    }
+    return std::nullopt;
+}
+
+std::optional<xcb_window_t> XSession::WaitForClient(const std::string& title, std::optional<int> pid, int timeoutMs) const
+{
+    std::optional<xcb_window_t> found;
+    Eventually([&] { return (found = FindClient(title, pid)).has_value(); }, timeoutMs);
+    return found;
+}
+
+bool XSession::IsViewable(xcb_window_t w) const
+{
+    const auto reply = Own(xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, w), nullptr));
+    return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+WindowGeometry XSession::Geometry(xcb_window_t w) const
+{
+    const auto geometry = Own(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, w), nullptr));
+    const auto origin = Own(xcb_translate_coordinates_reply(
+        connection_, xcb_translate_coordinates(connection_, w, root_, 0, 0), nullptr));
+    if (!geometry || !origin)
+        return {};
+    return {origin->dst_x, origin->dst_y, geometry->width, geometry->height};
+}
+
+std::vector<std::uint32_t> XSession::FrameExtents(xcb_window_t w) const
+{
+    return Cardinals(w, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL);
+}
+
+std::vector<std::uint32_t> XSession::Capture(int x, int y, int width, int height) const
+{
+    const auto reply = Own(xcb_get_image_reply(
+        connection_,
+        xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, static_cast<std::int16_t>(x),
+                      static_cast<std::int16_t>(y), static_cast<std::uint16_t>(width),
+                      static_cast<std::uint16_t>(height), ~0u),
+        nullptr));
+    if (!reply)
+        return std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height, 0xFFFFFFFFu);
+    const auto* data = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(reply.get()));
+    std::vector<std::uint32_t> pixels(data, data + static_cast<std::size_t>(width) * height);
+    for (auto& p : pixels)
+        p &= 0xFFFFFF;
+    return pixels;
+}
+
+void XSession::SavePng(const std::string& path, int x, int y, int width, int height) const
+{
+    // A binary PPM, turned into PNG by ImageMagick when it is there.
+    const auto pixels = Capture(x, y, width, height);
+    const std::string ppm = path + ".ppm";
+    FILE* f = std::fopen(ppm.c_str(), "wb");
+    if (!f)
+        return;
+    std::fprintf(f, "P6\n%d %d\n255\n", width, height);
+    for (std::uint32_t p : pixels) {
+        const unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
+                                      static_cast<unsigned char>(p)};
+        std::fwrite(rgb, 1, 3, f);
+    }
+    std::fclose(f);
+    if (Run({"convert", ppm, path}) == 0)
+        std::remove(ppm.c_str());
+}
+
+void XSession::MouseMove(int x, int y) const { Run({"xdotool", "mousemove", std::to_string(x), std::to_string(y)}, Env()); }
+void XSession::MouseDown(int button) const { Run({"xdotool", "mousedown", std::to_string(button)}, Env()); }
+void XSession::MouseUp(int button) const { Run({"xdotool", "mouseup", std::to_string(button)}, Env()); }
+
+void XSession::RequestClose(xcb_window_t w) const
+{
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = w;
+    message.type = Atom("_NET_CLOSE_WINDOW");
+    message.data.data32[0] = XCB_CURRENT_TIME;
+    message.data.data32[1] = 2;  // from a pager or taskbar: the user's own request
+    xcb_send_event(connection_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection_);
+}
+
+}  // namespace testing_support

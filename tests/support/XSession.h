@@ -1,0 +1,84 @@
+// A private desktop for one test program: its own Xvfb on a display number the server picks,
+// a window manager, and optionally a tray; all stopped by PID when the session ends.
+#pragma once
+
+#include "Process.h"
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+struct XSessionOptions {
+    // Xvfb -screen arguments, one a screen; more than one are joined with Xinerama.
+    std::vector<std::string> screens = {"1280x1024x24"};
+    bool windowManager = true;
+    bool tray = false;
+};
+
+struct WindowGeometry {
+    int x = 0, y = 0;  // client area, root coordinates
+    int width = 0, height = 0;
+};
+
+class XSession {
+public:
+    explicit XSession(XSessionOptions options = {});
+    ~XSession();
+
+    const std::string& Display() const { return display_; }
+    // The environment a program needs to run on this display.
+    std::map<std::string, std::string> Env() const;
+    xcb_connection_t* Connection() const { return connection_; }
+    xcb_window_t Root() const { return root_; }
+
+    // Starts or stops the tray (trayer) on its own.
+    void StartTray();
+    void StopTray();
+
+    xcb_atom_t Atom(const std::string& name) const;
+    std::vector<std::uint32_t> Cardinals(xcb_window_t w, const std::string& property, xcb_atom_t type) const;
+    std::string Text(xcb_window_t w, const std::string& property) const;
+    // A managed top-level window with this title (and this process's _NET_WM_PID, if given).
+    std::optional<xcb_window_t> FindClient(const std::string& title, std::optional<int> pid = {}) const;
+    std::optional<xcb_window_t> WaitForClient(const std::string& title, std::optional<int> pid = {},
+                                              int timeoutMs = 10000) const;
+    bool IsViewable(xcb_window_t w) const;
+    WindowGeometry Geometry(xcb_window_t w) const;
+    // left, right, top, bottom
+    std::vector<std::uint32_t> FrameExtents(xcb_window_t w) const;
+    // Root pixels as 0xRRGGBB, row by row.
+    std::vector<std::uint32_t> Capture(int x, int y, int width, int height) const;
+    std::uint32_t PixelAt(int x, int y) const { return Capture(x, y, 1, 1)[0]; }
+    void SavePng(const std::string& path, int x, int y, int width, int height) const;
+
+    // Pointer and buttons through XTest.
+    void MouseMove(int x, int y) const;
+    void MouseDown(int button = 1) const;
+    void MouseUp(int button = 1) const;
+    // Asks the window manager to close a window, as its close box does.
+    void RequestClose(xcb_window_t w) const;
+
+private:
+    std::string display_;
+    std::string runtimeDir_;
+    std::unique_ptr<Process> server_;
+    std::unique_ptr<Process> windowManager_;
+    std::unique_ptr<Process> tray_;
+    xcb_connection_t* connection_ = nullptr;
+    xcb_window_t root_ = 0;
+};
+
+// Waits until the condition holds, polling; false when the time ran out.
+template <class Condition>
+bool Eventually(Condition condition, int timeoutMs = 5000);
+
+}  // namespace testing_support
+
+#include "XSession.inl"
