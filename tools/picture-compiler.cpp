@@ -2,7 +2,9 @@
 // embeds, and embeds files into a resource table for the platforms without a resource compiler.
 //
 //   picture-compiler PICTURE.txt OUT.{ico,cur,bmp}
+//   picture-compiler --png SCALE PICTURE.txt OUT.png     (for desktop icon themes)
 //   picture-compiler --table OUT.cpp TYPE NAME FILE [TYPE NAME FILE]...
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -172,6 +174,59 @@ std::string Compile(const TextPicture& pic, const std::string& where)
     return b.data + dib;
 }
 
+std::uint32_t Crc32(const std::string& data)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char byte : data) {
+        crc ^= byte;
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+
+std::string BigEndian(std::uint32_t v)
+{
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+std::string Chunk(const std::string& type, const std::string& body)
+{
+    return BigEndian(static_cast<std::uint32_t>(body.size())) + type + body + BigEndian(Crc32(type + body));
+}
+
+// An RGBA PNG, enlarged by whole pixels, its image data in stored (uncompressed) deflate blocks.
+std::string Png(const TextPicture& pic, int scale, const std::string& where)
+{
+    const int w = pic.width * scale, h = pic.height * scale;
+    std::string raw;
+    for (int y = 0; y < h; ++y) {
+        raw += '\0';  // no filter
+        for (int x = 0; x < w; ++x) {
+            const char c = pic.rows[y / scale][x / scale];
+            const Rgb rgb = pic.mono ? kMono[IndexOf(pic, c, where)] : kStandard16[IndexOf(pic, c, where)];
+            raw += {static_cast<char>(rgb.r), static_cast<char>(rgb.g), static_cast<char>(rgb.b),
+                    static_cast<char>(c == kTransparent ? 0 : 255)};
+        }
+    }
+    std::string zlib = "\x78\x01";
+    std::uint32_t a = 1, b = 0;
+    for (unsigned char byte : raw)
+        a = (a + byte) % 65521, b = (b + a) % 65521;
+    for (std::size_t at = 0; at < raw.size() || at == 0; at += 65535) {
+        const std::size_t n = std::min<std::size_t>(65535, raw.size() - at);
+        const bool last = at + n >= raw.size();
+        zlib += {static_cast<char>(last), static_cast<char>(n), static_cast<char>(n >> 8), static_cast<char>(~n),
+                 static_cast<char>(~n >> 8)};
+        zlib += raw.substr(at, n);
+        if (last)
+            break;
+    }
+    zlib += BigEndian((b << 16) | a);
+    const std::string header = BigEndian(w) + BigEndian(h) + std::string{8, 6, 0, 0, 0};
+    return "\x89PNG\r\n\x1a\n" + Chunk("IHDR", header) + Chunk("IDAT", zlib) + Chunk("IEND", "");
+}
+
 std::string ReadAll(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -219,11 +274,15 @@ int main(int argc, char** argv)
             WriteFile(argv[2], Table(argc - 3, argv + 3));
             return 0;
         }
+        if (argc == 5 && std::string(argv[1]) == "--png") {
+            WriteFile(argv[4], Png(Parse(argv[3]), std::stoi(argv[2]), argv[3]));
+            return 0;
+        }
         if (argc == 3) {
             WriteFile(argv[2], Compile(Parse(argv[1]), argv[1]));
             return 0;
         }
-        std::cerr << "usage: picture-compiler PICTURE.txt OUT | --table OUT.cpp TYPE NAME FILE...\n";
+        std::cerr << "usage: picture-compiler PICTURE.txt OUT | --png SCALE PICTURE.txt OUT | --table OUT.cpp TYPE NAME FILE...\n";
         return 2;
     } catch (const std::exception& e) {
         std::cerr << "picture-compiler: " << e.what() << '\n';
