@@ -1,13 +1,24 @@
 #include "Unit1.h"
 
+#include "readouts/Readouts.h"
+
 #include <vcl/Graphics.h>
 #include <vcl/WinApi.h>
+
+#include <memory>
 
 using namespace vcl;
 
 TForm1* Form1 = nullptr;
 
 namespace {
+
+// The screen area around the pointer: 9 pixels left of and above it, 8 right of and below.
+constexpr int HalfSize = 9;
+// 150 / 18 = 8 1/3: the pointer's pixel, source column and row 9, fills magnifier pixels
+// 75 to 83 on both axes. Its top-left corner is the reading; the marker outlines the block.
+constexpr int SamplePoint = 75;
+constexpr int MarkerFar = 83;
 
 // The window's face in a colour of its own, for the R, G and B rows.
 TFont OwnFont(TColor color) { return {.Name = "MS Sans Serif", .Height = -11, .Charset = DEFAULT_CHARSET, .Color = color}; }
@@ -62,4 +73,62 @@ TForm1::TForm1(TComponent* Owner)
     PaintBox1 = new TPaintBox(this, {.Parent = Panel2, .Align = alClient});
 
     Timer1 = new TTimer(this, {.Enabled = false, .Interval = 10});
+
+    OnCreate = Closure(this, &TForm1::FormCreate);
+    Panel1->OnMouseDown = Closure(this, &TForm1::Panel1MouseDown);
+    Panel1->OnMouseUp = Closure(this, &TForm1::Panel1MouseUp);
+    Image1->OnMouseDown = Closure(this, &TForm1::Panel1MouseDown);
+    Image1->OnMouseUp = Closure(this, &TForm1::Panel1MouseUp);
+    Timer1->OnTimer = Closure(this, &TForm1::Timer1Timer);
+}
+
+void TForm1::Panel1MouseDown(TObject*, TMouseButton, TShiftState, int, int)
+{
+    Screen->Cursor = crPipette;
+    Panel1->BevelOuter = bvLowered;
+    Timer1->Enabled = true;
+}
+
+void TForm1::Panel1MouseUp(TObject*, TMouseButton, TShiftState, int, int)
+{
+    Screen->Cursor = crDefault;
+    Panel1->BevelOuter = bvRaised;
+    Timer1->Enabled = false;
+}
+
+void TForm1::FormCreate(TObject*)
+{
+    Screen->Cursors[crPipette] = LoadCursorA(HInstance, "PIPETKA");
+}
+
+void TForm1::Timer1Timer(TObject*)
+{
+    // Declared in this order, they are released in the other: the screen's device context
+    // first, then the canvas, on every way out.
+    const auto ScreenCanvas = std::make_unique<TCanvas>();
+    const WindowDC ScreenDC(0);
+    TPoint P;
+    GetCursorPos(&P);
+
+    ScreenCanvas->Handle = ScreenDC;
+    const TRect Source{P.X - HalfSize, P.Y - HalfSize, P.X + HalfSize, P.Y + HalfSize};
+    const TRect Dest{0, 0, PaintBox1->Width, PaintBox1->Height};
+    PaintBox1->Canvas->CopyRect(Dest, ScreenCanvas.get(), Source);
+
+    // The reading comes from the magnifier, and the swatch changes before the texts.
+    Panel1->Color = PaintBox1->Canvas->Pixels[SamplePoint][SamplePoint];
+    CoordLabel->Caption = readouts::CoordinateText(P);
+    const readouts::ChannelTexts Channels = readouts::ChannelTextsOf(PaintBox1->Canvas->Pixels[SamplePoint][SamplePoint]);
+    RLabel->Caption = Channels.Red;
+    GLabel->Caption = Channels.Green;
+    BLabel->Caption = Channels.Blue;
+    HEXLabel->Caption = readouts::HexCode(Panel1->Color);
+
+    // Drawn after every read, so no reading ever sees it.
+    PaintBox1->Canvas->Pen->Color = readouts::MarkerColor(Panel1->Color);
+    PaintBox1->Canvas->MoveTo(SamplePoint, SamplePoint);
+    PaintBox1->Canvas->LineTo(MarkerFar, SamplePoint);
+    PaintBox1->Canvas->LineTo(MarkerFar, MarkerFar);
+    PaintBox1->Canvas->LineTo(SamplePoint, MarkerFar);
+    PaintBox1->Canvas->LineTo(SamplePoint, SamplePoint);
 }

@@ -23,7 +23,15 @@ public:
     vcl::TPanel* Panel2;
     vcl::TPaintBox* PaintBox1;
 
+    void Panel1MouseDown(vcl::TObject* Sender, vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y);
+    void Panel1MouseUp(vcl::TObject* Sender, vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y);
+    void FormCreate(vcl::TObject* Sender);
+    void Timer1Timer(vcl::TObject* Sender);
+
     explicit TForm1(vcl::TComponent* Owner);
 };
+
+// The pipette's number in the screen's cursor table.
+inline constexpr int crPipette = 20;
 
 extern TForm1* Form1;
