@@ -1,10 +1,13 @@
 #include "XSession.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
+
+#include <xcb/xfixes.h>
 
 #include <poll.h>
 #include <unistd.h>
@@ -34,22 +37,35 @@ std::string ReadDisplayNumber(int fd)
 
 }  // namespace
 
+std::unique_ptr<Process> XSession::StartServer(std::vector<std::string> argv, const std::string& log, std::string& display)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        throw std::runtime_error("pipe failed");
+    argv.insert(argv.begin() + 1, {"-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-noreset"});
+    std::map<std::string, std::string> env;
+    if (!display_.empty())
+        env["DISPLAY"] = display_;
+    auto server = std::make_unique<Process>(argv, env, log, fds[1]);
+    close(fds[1]);
+    display = ReadDisplayNumber(fds[0]);
+    close(fds[0]);
+    return server;
+}
+
 XSession::XSession(XSessionOptions options)
 {
     char dirTemplate[] = "/tmp/huepick-test-XXXXXX";
     runtimeDir_ = mkdtemp(dirTemplate);
-    int fds[2];
-    if (pipe(fds) != 0)
-        throw std::runtime_error("pipe failed");
-    std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-noreset"};
-    for (std::size_t i = 0; i < options.screens.size(); ++i)
-        argv.insert(argv.end(), {"-screen", std::to_string(i), options.screens[i]});
-    if (options.screens.size() > 1)
-        argv.push_back("+xinerama");
-    server_ = std::make_unique<Process>(argv, std::map<std::string, std::string>{}, runtimeDir_ + "/xvfb.log", fds[1]);
-    close(fds[1]);
-    display_ = ReadDisplayNumber(fds[0]);
-    close(fds[0]);
+    server_ = StartServer({"Xvfb", "-screen", "0", options.screen}, runtimeDir_ + "/xvfb.log", display_);
+    if (options.monitors.size() > 1) {
+        std::vector<std::string> argv = {"Xephyr", "+xinerama"};
+        for (const std::string& m : options.monitors)
+            argv.insert(argv.end(), {"-screen", m});
+        std::string nested;
+        nested_ = StartServer(argv, runtimeDir_ + "/xephyr.log", nested);
+        display_ = nested;
+    }
 
     connection_ = xcb_connect(display_.c_str(), nullptr);
     if (xcb_connection_has_error(connection_))
@@ -71,6 +87,7 @@ XSession::~XSession()
     windowManager_.reset();
     if (connection_)
         xcb_disconnect(connection_);
+    nested_.reset();
     server_.reset();
     std::error_code ignored;
     std::filesystem::remove_all(runtimeDir_, ignored);
@@ -197,6 +214,57 @@ void XSession::SavePng(const std::string& path, int x, int y, int width, int hei
     std::fclose(f);
     if (Run({"convert", ppm, path}) == 0)
         std::remove(ppm.c_str());
+}
+
+xcb_window_t XSession::ShowPattern(int x, int y, int width, int height, const PatternFn& pattern)
+{
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    const xcb_window_t w = xcb_generate_id(connection_);
+    const std::uint32_t values[] = {screen->black_pixel, 1};
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, w, root_, static_cast<std::int16_t>(x),
+                      static_cast<std::int16_t>(y), static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height),
+                      0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+    Repaint(w, width, height, pattern);
+    xcb_map_window(connection_, w);
+    xcb_flush(connection_);
+    return w;
+}
+
+void XSession::Repaint(xcb_window_t w, int width, int height, const PatternFn& pattern)
+{
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels[static_cast<std::size_t>(y) * width + x] = pattern(x, y);
+    const xcb_pixmap_t pixmap = xcb_generate_id(connection_);
+    xcb_create_pixmap(connection_, screen->root_depth, pixmap, w, static_cast<std::uint16_t>(width),
+                      static_cast<std::uint16_t>(height));
+    const xcb_gcontext_t gc = xcb_generate_id(connection_);
+    xcb_create_gc(connection_, gc, pixmap, 0, nullptr);
+    // Row bands keep each request well under the server's request size limit.
+    for (int top = 0; top < height; top += 32) {
+        const int rows = std::min(32, height - top);
+        xcb_put_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, static_cast<std::uint16_t>(width),
+                      static_cast<std::uint16_t>(rows), 0, static_cast<std::int16_t>(top), 0, screen->root_depth,
+                      static_cast<std::uint32_t>(rows * width * 4),
+                      reinterpret_cast<const std::uint8_t*>(pixels.data() + static_cast<std::size_t>(top) * width));
+    }
+    xcb_change_window_attributes(connection_, w, XCB_CW_BACK_PIXMAP, &pixmap);
+    xcb_clear_area(connection_, 0, w, 0, 0, 0, 0);
+    xcb_free_gc(connection_, gc);
+    xcb_free_pixmap(connection_, pixmap);
+    xcb_flush(connection_);
+}
+
+CursorShape XSession::Cursor() const
+{
+    static_cast<void>(Own(xcb_xfixes_query_version_reply(connection_, xcb_xfixes_query_version(connection_, 4, 0), nullptr)));
+    const auto image = Own(xcb_xfixes_get_cursor_image_reply(connection_, xcb_xfixes_get_cursor_image(connection_), nullptr));
+    if (!image)
+        return {};
+    return {image->width, image->height, image->xhot, image->yhot};
 }
 
 void XSession::MouseMove(int x, int y) const { Run({"xdotool", "mousemove", std::to_string(x), std::to_string(y)}, Env()); }

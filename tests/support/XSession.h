@@ -7,6 +7,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -16,11 +17,22 @@
 namespace testing_support {
 
 struct XSessionOptions {
-    // Xvfb -screen arguments, one a screen; more than one are joined with Xinerama.
-    std::vector<std::string> screens = {"1280x1024x24"};
+    // The Xvfb screen.
+    std::string screen = "1280x1024x24";
+    // Monitors as WxH+X+Y: given two or more, the session is a Xephyr server inside the Xvfb,
+    // with one root window across all of them (Xinerama).
+    std::vector<std::string> monitors;
     bool windowManager = true;
     bool tray = false;
 };
+
+struct CursorShape {
+    int width = 0, height = 0, xhot = 0, yhot = 0;
+    friend bool operator==(const CursorShape&, const CursorShape&) = default;
+};
+
+// 0xRRGGBB of the pattern pixel at (x, y) of the pattern window.
+using PatternFn = std::function<std::uint32_t(int x, int y)>;
 
 struct WindowGeometry {
     int x = 0, y = 0;  // client area, root coordinates
@@ -58,6 +70,13 @@ public:
     std::uint32_t PixelAt(int x, int y) const { return Capture(x, y, 1, 1)[0]; }
     void SavePng(const std::string& path, int x, int y, int width, int height) const;
 
+    // A window of the test's own at a fixed place, not managed by the window manager, showing
+    // the pattern; the X server repaints it by itself. Repaint shows a new pattern.
+    xcb_window_t ShowPattern(int x, int y, int width, int height, const PatternFn& pattern);
+    void Repaint(xcb_window_t w, int width, int height, const PatternFn& pattern);
+    // The cursor the X server shows now (XFixes).
+    CursorShape Cursor() const;
+
     // Pointer and buttons through XTest.
     void MouseMove(int x, int y) const;
     void MouseDown(int button = 1) const;
@@ -66,9 +85,13 @@ public:
     void RequestClose(xcb_window_t w) const;
 
 private:
+    // Starts an X server that reports its display number on a pipe.
+    std::unique_ptr<Process> StartServer(std::vector<std::string> argv, const std::string& log, std::string& display);
+
     std::string display_;
     std::string runtimeDir_;
     std::unique_ptr<Process> server_;
+    std::unique_ptr<Process> nested_;
     std::unique_ptr<Process> windowManager_;
     std::unique_ptr<Process> tray_;
     xcb_connection_t* connection_ = nullptr;

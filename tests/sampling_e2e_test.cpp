@@ -1,0 +1,109 @@
+// Sampling for real: press on the swatch bar, drag over a window of known pixels, release
+// there; on one monitor and across the boundary of two.
+#include "support/XSession.h"
+
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+
+namespace {
+
+constexpr std::uint32_t kLight = 0xFFFFFF, kDark = 0x808080;
+constexpr CursorShape kPipette{32, 32, 8, 24};
+
+std::uint32_t Gradient(int x, int y) { return (static_cast<std::uint32_t>(3 * x) << 16) | ((3 * y) << 8) | 0x40; }
+
+struct Picker {
+    XSession& x;
+    Process process;
+    WindowGeometry g;
+
+    explicit Picker(XSession& session)
+        : x(session), process({HUEPICK_BINARY}, session.Env(), ::testing::TempDir() + "/huepick.log")
+    {
+        const auto w = x.WaitForClient("HUEPICK", process.Pid());
+        if (!w || !Eventually([&] { return x.IsViewable(*w) && x.FrameExtents(*w).size() == 4; }))
+            throw std::runtime_error("HUEPICK did not show its window");
+        Eventually([&] {
+            g = x.Geometry(*w);
+            return At(8, 168) == kLight;
+        });
+    }
+    std::uint32_t At(int cx, int cy) const { return x.PixelAt(g.x + cx, g.y + cy); }
+    std::uint32_t Swatch() const { return At(8 + 3, 168 + 3); }
+    // Magnifier pixel (mx, my), inside the frame at (10, 10).
+    std::uint32_t Magnifier(int mx, int my) const { return At(10 + mx, 10 + my); }
+    void PressOnBar() const
+    {
+        x.MouseMove(g.x + 8 + 77, g.y + 168 + 12);
+        x.MouseDown(1);
+    }
+    // Moves in a few steps, as a hand does.
+    void DragTo(int tx, int ty) const
+    {
+        const int sx = g.x + 85, sy = g.y + 180;
+        for (int step = 1; step <= 4; ++step)
+            x.MouseMove(sx + (tx - sx) * step / 4, sy + (ty - sy) * step / 4);
+    }
+};
+
+// The magnifier around its centre block shows the source pixel p and its neighbours.
+void ExpectMagnifiedAround(const Picker& picker, const PatternFn& source, int px, int py)
+{
+    EXPECT_EQ(picker.Swatch(), source(px, py));
+    EXPECT_EQ(picker.Magnifier(79, 79), source(px, py));
+    EXPECT_EQ(picker.Magnifier(88, 79), source(px + 1, py));  // source column 10: 84..91
+    EXPECT_EQ(picker.Magnifier(70, 79), source(px - 1, py));  // source column 8: 67..74
+    EXPECT_EQ(picker.Magnifier(79, 88), source(px, py + 1));
+    for (int i = 75; i <= 83; ++i) {
+        EXPECT_EQ(picker.Magnifier(i, 75), 0xFFFFFF ^ source(px, py)) << "marker top " << i;
+        EXPECT_EQ(picker.Magnifier(83, i), 0xFFFFFF ^ source(px, py)) << "marker right " << i;
+    }
+}
+
+}  // namespace
+
+TEST(SamplingOnScreen, DragReadsThePixelUnderThePointerAndReleaseFreezesIt)
+{
+    XSession x;
+    const int left = 600, top = 420;
+    const xcb_window_t pattern = x.ShowPattern(left, top, 64, 64, Gradient);
+    Picker picker(x);
+    x.MouseMove(left + 30, top + 30);
+    const CursorShape normal = x.Cursor();
+    ASSERT_NE(normal, kPipette);
+
+    picker.PressOnBar();
+    EXPECT_TRUE(Eventually([&] { return x.Cursor() == kPipette; }));
+    EXPECT_TRUE(Eventually([&] { return picker.At(8, 168) == kDark; }));  // the bar pressed in
+    picker.DragTo(left + 10, top + 20);
+    EXPECT_TRUE(Eventually([&] { return picker.Swatch() == Gradient(10, 20); }));
+    EXPECT_EQ(x.Cursor(), kPipette);  // over the other window too
+    ExpectMagnifiedAround(picker, Gradient, 10, 20);
+
+    x.MouseUp(1);  // released over the other window
+    EXPECT_TRUE(Eventually([&] { return picker.At(8, 168) == kLight; }));
+    EXPECT_TRUE(Eventually([&] { return x.Cursor() == normal; }));
+    x.SavePng(::testing::TempDir() + "/sampling.png", picker.g.x, picker.g.y, picker.g.width, picker.g.height);
+
+    // Frozen: the screen changes under the pointer, the reading does not.
+    x.Repaint(pattern, 64, 64, [](int, int) { return 0x00FF00u; });
+    ASSERT_TRUE(Eventually([&] { return x.PixelAt(left + 10, top + 20) == 0x00FF00u; }));
+    x.MouseMove(left + 5, top + 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ExpectMagnifiedAround(picker, Gradient, 10, 20);
+}
+
+TEST(SamplingOnScreen, AReadingAcrossTwoMonitorsIsExact)
+{
+    XSession x({.screen = "1700x700x24", .monitors = {"800x600+0+0", "800x600+800+0"}});
+    // A pattern straddling the boundary at x = 800.
+    const int left = 760, top = 280;
+    x.ShowPattern(left, top, 80, 40, Gradient);
+    Picker picker(x);
+    picker.PressOnBar();
+    picker.DragTo(800, 300);
+    EXPECT_TRUE(Eventually([&] { return picker.Swatch() == Gradient(40, 20); }));
+    ExpectMagnifiedAround(picker, Gradient, 40, 20);  // column 39 lies on the first monitor
+    x.MouseUp(1);
+}
