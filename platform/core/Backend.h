@@ -38,6 +38,9 @@ public:
 };
 std::unique_ptr<EventLoop> NewEventLoop();
 
+// Runs the call once the loop is done with the current event (never inside this one).
+void Post(std::function<void()> call);
+
 // The platform side of a control: a native child window, or a part of one, that paints by
 // calling TControl::Paint and reports mouse input to the control.
 class ControlPeer {

@@ -7,9 +7,10 @@
 
 namespace vcl {
 
-TControl::TControl(TComponent* Owner, TWinControl* AParent, const TRect& bounds)
+TControl::TControl(TComponent* Owner, TWinControl* AParent, const TRect& bounds, bool opaque)
     : TComponent(Owner),
       Parent(AParent),
+      Opaque(opaque),
       Left(bounds.Left, [this] { BoundsChanged(); }),
       Top(bounds.Top, [this] { BoundsChanged(); }),
       Width(bounds.Width(), [this] { BoundsChanged(); }),

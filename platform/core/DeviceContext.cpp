@@ -1,10 +1,13 @@
 #include "DeviceContext.h"
 
+#include "Backend.h"
+
 #include <vcl/Graphics.h>
 #include <vcl/ScreenSource.h>
 
 #include <algorithm>
 #include <set>
+#include <vector>
 
 namespace vcl {
 
@@ -24,6 +27,24 @@ std::set<const HDC__*>& LiveScreenContexts()
 
 }  // namespace
 
+namespace {
+
+TRect Union(const TRect& a, const TRect& b)
+{
+    if (a.IsEmpty())
+        return b;
+    if (b.IsEmpty())
+        return a;
+    return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right), std::max(a.Bottom, b.Bottom)};
+}
+
+}  // namespace
+
+MemoryDC::MemoryDC(PixelBuffer& pixels, std::function<void(const TRect&)> invalidate)
+    : pixels_(pixels), invalidate_(std::move(invalidate))
+{
+}
+
 void MemoryDC::Read(const TRect& area, PixelBuffer& out) const
 {
     out = PixelBuffer(area.Width(), area.Height());
@@ -31,6 +52,66 @@ void MemoryDC::Read(const TRect& area, PixelBuffer& out) const
         for (int x = 0; x < out.Width; ++x)
             if (pixels_.Contains(area.Left + x, area.Top + y))
                 out.At(x, y) = pixels_.At(area.Left + x, area.Top + y);
+}
+
+bool MemoryDC::Write(int x, int y, const std::uint32_t* run, int count)
+{
+    if (y < 0 || y >= pixels_.Height)
+        return true;
+    const int from = std::max(x, 0), to = std::min(x + count, pixels_.Width);
+    std::uint32_t* row = pixels_.Pixels.data() + static_cast<std::size_t>(y) * pixels_.Width;
+    int first = from, last = to;
+    while (first < last && row[first] == run[first - x])
+        ++first;
+    while (last > first && row[last - 1] == run[last - 1 - x])
+        --last;
+    if (first == last)
+        return true;
+
+    // A picture that changes all over is repainted whole, without keeping what it was.
+    constexpr std::size_t journalLimit = 150 * 150 / 4;
+    if (journaled_ + (last - first) <= journalLimit) {
+        journal_.push_back({first, y, std::vector<std::uint32_t>(row + first, row + last)});
+        journaled_ += last - first;
+    } else {
+        unjournaled_ = Union(unjournaled_, {first, y, last, y + 1});
+    }
+    std::copy(run + (first - x), run + (last - x), row + first);
+
+    if (!commitPending_) {
+        commitPending_ = true;
+        backend::Post([this, alive = std::weak_ptr<char>(alive_)] {
+            if (!alive.expired())
+                Commit();
+        });
+    }
+    return true;
+}
+
+void MemoryDC::Commit()
+{
+    TRect changed = unjournaled_;
+    for (const Before& before : journal_) {
+        const auto width = static_cast<int>(before.pixels.size());
+        if (before.y >= pixels_.Height || before.x + width > pixels_.Width) {
+            changed = Union(changed, {0, 0, pixels_.Width, pixels_.Height});  // resized meanwhile
+            continue;
+        }
+        const std::uint32_t* row = pixels_.Pixels.data() + static_cast<std::size_t>(before.y) * pixels_.Width;
+        int first = 0, last = width;
+        while (first < last && row[before.x + first] == before.pixels[static_cast<std::size_t>(first)])
+            ++first;
+        while (last > first && row[before.x + last - 1] == before.pixels[static_cast<std::size_t>(last - 1)])
+            --last;
+        if (first < last)
+            changed = Union(changed, {before.x + first, before.y, before.x + last, before.y + 1});
+    }
+    journal_.clear();
+    journaled_ = 0;
+    unjournaled_ = {};
+    commitPending_ = false;
+    if (!changed.IsEmpty())
+        invalidate_(changed);
 }
 
 HDC GetDC(HWND Wnd)
@@ -63,20 +144,35 @@ BOOL GetCursorPos(TPoint* Point)
 BOOL StretchBlt(HDC Dest, int XDest, int YDest, int WidthDest, int HeightDest, HDC Src, int XSrc, int YSrc,
                 int WidthSrc, int HeightSrc, DWORD Rop)
 {
-    PixelBuffer* target = Dest ? Dest->Surface() : nullptr;
+    const PixelBuffer* target = Dest ? Dest->Pixels() : nullptr;
     if (!target || !Src || Rop != SRCCOPY || WidthDest <= 0 || HeightDest <= 0 || WidthSrc <= 0 || HeightSrc <= 0)
         return 0;
     PixelBuffer source;
     Src->Read(Bounds(XSrc, YSrc, WidthSrc, HeightSrc), source);
-    // Destination pixel d takes source pixel floor(d * source size / destination size).
-    for (int dy = std::max(0, -YDest); dy < HeightDest && YDest + dy < target->Height; ++dy) {
+
+    // The part of the destination that lies on the target.
+    const int left = std::max(0, -XDest), right = std::min(WidthDest, target->Width - XDest);
+    const int top = std::max(0, -YDest), bottom = std::min(HeightDest, target->Height - YDest);
+    if (left >= right || top >= bottom)
+        return 1;
+    // Destination pixel d takes source pixel floor(d * source size / destination size). Each
+    // source row is stretched once; destination rows showing the same source row repeat it.
+    const int width = right - left;
+    std::vector<int> columns(static_cast<std::size_t>(width));
+    for (int i = 0; i < width; ++i)
+        columns[static_cast<std::size_t>(i)] = static_cast<int>(static_cast<long long>(left + i) * WidthSrc / WidthDest);
+    std::vector<std::uint32_t> row(static_cast<std::size_t>(width));
+    int rowSource = -1;
+    for (int dy = top; dy < bottom; ++dy) {
         const int sy = static_cast<int>(static_cast<long long>(dy) * HeightSrc / HeightDest);
-        for (int dx = std::max(0, -XDest); dx < WidthDest && XDest + dx < target->Width; ++dx) {
-            const int sx = static_cast<int>(static_cast<long long>(dx) * WidthSrc / WidthDest);
-            target->At(XDest + dx, YDest + dy) = source.At(sx, sy) | 0xFF000000u;
+        if (sy != rowSource) {
+            const std::uint32_t* from = &source.Pixels[static_cast<std::size_t>(sy) * source.Width];
+            for (int i = 0; i < width; ++i)
+                row[static_cast<std::size_t>(i)] = from[columns[static_cast<std::size_t>(i)]] | 0xFF000000u;
+            rowSource = sy;
         }
+        Dest->Write(XDest + left, YDest + dy, row.data(), width);
     }
-    Dest->Changed(Bounds(XDest, YDest, WidthDest, HeightDest));
     return 1;
 }
 
@@ -84,8 +180,8 @@ TColor GetPixel(HDC DC, int X, int Y)
 {
     if (!DC)
         return CLR_INVALID;
-    if (const PixelBuffer* surface = DC->Surface())
-        return surface->Contains(X, Y) ? ColorOfPixel(surface->At(X, Y)) : CLR_INVALID;
+    if (const PixelBuffer* pixels = DC->Pixels())
+        return pixels->Contains(X, Y) ? ColorOfPixel(pixels->At(X, Y)) : CLR_INVALID;
     PixelBuffer one;
     DC->Read(Bounds(X, Y, 1, 1), one);
     return ColorOfPixel(one.At(0, 0));

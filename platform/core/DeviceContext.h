@@ -6,7 +6,10 @@
 #include <vcl/Types.h>
 #include <vcl/WinApi.h>
 
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace vcl {
 
@@ -14,24 +17,37 @@ struct HDC__ {
     virtual ~HDC__() = default;
     // Fills out (resized to the area) with the pixels of area; outside the context, black.
     virtual void Read(const TRect& area, PixelBuffer& out) const = 0;
-    // The pixels drawing goes to, or nullptr where the context cannot be drawn on.
-    virtual PixelBuffer* Surface() { return nullptr; }
-    // Told after drawing changed a part of the surface.
-    virtual void Changed(const TRect&) {}
+    // The pixels for reading, or nullptr where the context has no memory surface.
+    virtual const PixelBuffer* Pixels() const { return nullptr; }
+    // Writes a run of pixels on row y from column x, clipped to the surface; false where the
+    // context cannot be drawn on.
+    virtual bool Write(int, int, const std::uint32_t*, int) { return false; }
 };
 
-// A memory surface that tells its owner what drawing changed.
+// A memory surface that asks for a repaint of what drawing really changed: once the current
+// event is done, parts drawn over and then drawn back as they were cost nothing.
 class MemoryDC final : public HDC__ {
 public:
-    MemoryDC(PixelBuffer& pixels, std::function<void(const TRect&)> changed)
-        : pixels_(pixels), changed_(std::move(changed)) {}
+    MemoryDC(PixelBuffer& pixels, std::function<void(const TRect&)> invalidate);
     void Read(const TRect& area, PixelBuffer& out) const override;
-    PixelBuffer* Surface() override { return &pixels_; }
-    void Changed(const TRect& rect) override { changed_(rect); }
+    const PixelBuffer* Pixels() const override { return &pixels_; }
+    bool Write(int x, int y, const std::uint32_t* run, int count) override;
 
 private:
+    // What a run of pixels held before this event's drawing first changed it.
+    struct Before {
+        int x, y;
+        std::vector<std::uint32_t> pixels;
+    };
+    void Commit();
+
     PixelBuffer& pixels_;
-    std::function<void(const TRect&)> changed_;
+    std::function<void(const TRect&)> invalidate_;
+    std::vector<Before> journal_;
+    std::size_t journaled_ = 0;
+    TRect unjournaled_;  // changes past the journal's limit, repainted without comparing
+    bool commitPending_ = false;
+    std::shared_ptr<char> alive_ = std::make_shared<char>();
 };
 
 }  // namespace vcl

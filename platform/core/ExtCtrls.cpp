@@ -73,7 +73,8 @@ void TPanel::Paint(PaintSurface& surface) const
 }
 
 TImage::TImage(TComponent* Owner, const Props& props)
-    : TControl(Owner, props.Parent, {}), Center(props.Center), Transparent(props.Transparent)
+    // Whatever the picture leaves uncovered shows what lies beneath.
+    : TControl(Owner, props.Parent, {}, false), Center(props.Center), Transparent(props.Transparent)
 {
     picture_.OnChange = [this](TObject*) { Invalidate(); };
     Align = props.Align;

@@ -26,8 +26,7 @@ void TCanvas::LineTo(int X, int Y)
     const TPoint from = penPos_;
     penPos_ = {X, Y};
     HDC dc = Handle;
-    PixelBuffer* surface = dc ? dc->Surface() : nullptr;
-    if (!surface)
+    if (!dc || !dc->Pixels())
         return;
     const std::uint32_t pixel = PixelOf(ColorToRGB(Pen->Color));
     // Bresenham's line, stopping before the end point.
@@ -35,8 +34,7 @@ void TCanvas::LineTo(int X, int Y)
     const int dy = -std::abs(Y - from.Y), sy = from.Y < Y ? 1 : -1;
     int err = dx + dy;
     for (TPoint p = from; p != TPoint{X, Y};) {
-        if (surface->Contains(p.X, p.Y))
-            surface->At(p.X, p.Y) = pixel;
+        dc->Write(p.X, p.Y, &pixel, 1);
         const int e2 = 2 * err;
         if (e2 >= dy) {
             err += dy;
@@ -47,7 +45,6 @@ void TCanvas::LineTo(int X, int Y)
             p.Y += sy;
         }
     }
-    dc->Changed({std::min(from.X, X), std::min(from.Y, Y), std::max(from.X, X) + 1, std::max(from.Y, Y) + 1});
 }
 
 }  // namespace vcl

@@ -5,10 +5,14 @@
 #include <QFontMetrics>
 
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace vcl::qt {
 
-TextFace FaceOf(const TFont& font)
+namespace {
+
+TextFace MakeFace(const TFont& font)
 {
     // "MS Sans Serif" is not on Linux desktops; Liberation Sans at the same pixel size with
     // full hinting has its metrics, so every text keeps the width the layout was drawn for.
@@ -25,6 +29,18 @@ TextFace FaceOf(const TFont& font)
     // cell for an 11-pixel height, baseline at 11.
     const int leading = standIn ? 1 : 0;
     return {qfont, metrics.ascent() + leading, metrics.height() + leading};
+}
+
+}  // namespace
+
+TextFace FaceOf(const TFont& font)
+{
+    // A program uses a handful of fonts; looking each up once keeps relayouts cheap.
+    static std::vector<std::pair<TFont, TextFace>> faces;
+    for (const auto& [known, face] : faces)
+        if (known == font)
+            return face;
+    return faces.emplace_back(font, MakeFace(font)).second;
 }
 
 }  // namespace vcl::qt

@@ -75,6 +75,11 @@ std::unique_ptr<Toolkit> StartToolkit() { return std::make_unique<QtToolkit>(); 
 
 std::unique_ptr<EventLoop> NewEventLoop() { return std::make_unique<QtEventLoop>(); }
 
+void Post(std::function<void()> call)
+{
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(call), Qt::QueuedConnection);
+}
+
 std::unique_ptr<TimerPeer> NewTimerPeer(std::function<void()> tick) { return std::make_unique<QtTimerPeer>(std::move(tick)); }
 
 TColor SystemColor(unsigned index)

@@ -46,7 +46,11 @@ TPoint ToPoint(const QMouseEvent& event)
 
 }  // namespace
 
-ControlWidget::ControlWidget(TControl& control, QWidget* parent) : QWidget(parent), control_(control) {}
+ControlWidget::ControlWidget(TControl& control, QWidget* parent) : QWidget(parent), control_(control)
+{
+    // Qt then skips painting what lies beneath: each repaint costs only the control itself.
+    setAttribute(Qt::WA_OpaquePaintEvent, control.Opaque);
+}
 
 void ControlWidget::paintEvent(QPaintEvent*)
 {
@@ -86,7 +90,6 @@ FormWindow::FormWindow(TForm& form)
     if (form.FormStyle == fsStayOnTop)
         flags |= Qt::WindowStaysOnTopHint;
     setWindowFlags(flags);
-    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void FormWindow::Place(const TRect& bounds)

@@ -36,33 +36,41 @@ void Blit(const QImage& image, TPoint origin, const TRect& area, PixelBuffer& ou
 
 }  // namespace
 
-bool XcbScreen::Usable()
+XcbScreen::XcbScreen() : connection_(nullptr, &xcb_disconnect)
 {
-    xcb_connection_t* c = x11::Connection();
-    if (!c)
-        return false;
-    const xcb_setup_t* setup = xcb_get_setup(c);
+    // Only where Qt itself runs on X11, and then on the display Qt uses.
+    if (!x11::Connection())
+        return;
+    connection_.reset(xcb_connect(nullptr, nullptr));
+    if (xcb_connection_has_error(connection_.get())) {
+        connection_.reset();
+        return;
+    }
+    const xcb_setup_t* setup = xcb_get_setup(connection_.get());
     const xcb_screen_t* screen = xcb_setup_roots_iterator(setup).data;
-    if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST || screen->root_depth < 24)
-        return false;
+    root_ = screen->root;
+    width_ = screen->width_in_pixels;
+    height_ = screen->height_in_pixels;
+    bool bits32 = false;
     for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
         if (f.data->depth == screen->root_depth)
-            return f.data->bits_per_pixel == 32;
-    return false;
+            bits32 = f.data->bits_per_pixel == 32;
+    if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST || screen->root_depth < 24 || !bits32)
+        connection_.reset();
 }
+
+bool XcbScreen::Usable() const { return connection_ != nullptr; }
 
 void XcbScreen::Capture(const TRect& area, PixelBuffer& out)
 {
     out = PixelBuffer(area.Width(), area.Height());
-    xcb_connection_t* c = x11::Connection();
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     // The root window refuses a request reaching past its edges: ask only for the overlap.
     const int left = std::max(area.Left, 0), top = std::max(area.Top, 0);
-    const int right = std::min(area.Right, static_cast<int>(screen->width_in_pixels));
-    const int bottom = std::min(area.Bottom, static_cast<int>(screen->height_in_pixels));
+    const int right = std::min(area.Right, width_), bottom = std::min(area.Bottom, height_);
     if (right <= left || bottom <= top)
         return;
-    const auto cookie = xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, static_cast<std::int16_t>(left),
+    xcb_connection_t* c = connection_.get();
+    const auto cookie = xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, static_cast<std::int16_t>(left),
                                       static_cast<std::int16_t>(top), static_cast<std::uint16_t>(right - left),
                                       static_cast<std::uint16_t>(bottom - top), ~0u);
     const std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> reply(xcb_get_image_reply(c, cookie, nullptr),
@@ -76,9 +84,9 @@ void XcbScreen::Capture(const TRect& area, PixelBuffer& out)
 
 TPoint XcbScreen::CursorPos()
 {
-    xcb_connection_t* c = x11::Connection();
+    xcb_connection_t* c = connection_.get();
     const std::unique_ptr<xcb_query_pointer_reply_t, decltype(&std::free)> reply(
-        xcb_query_pointer_reply(c, xcb_query_pointer(c, x11::Root()), nullptr), &std::free);
+        xcb_query_pointer_reply(c, xcb_query_pointer(c, root_), nullptr), &std::free);
     return reply ? TPoint{reply->root_x, reply->root_y} : TPoint{};
 }
 
@@ -109,10 +117,10 @@ namespace vcl::backend {
 
 ScreenSource& NativeScreen()
 {
+    // Measured faster than Qt's grab (three round trips a call), so used wherever it can be.
     static qt::XcbScreen xcb;
     static qt::QtGrabScreen grab;
-    static const bool useXcb = qt::XcbScreen::Usable();
-    return useXcb ? static_cast<ScreenSource&>(xcb) : grab;
+    return xcb.Usable() ? static_cast<ScreenSource&>(xcb) : grab;
 }
 
 }  // namespace vcl::backend

@@ -26,6 +26,8 @@ public:
 
     // Set at creation; a form has none.
     TWinControl* const Parent;
+    // Whether Paint covers every pixel, so that nothing beneath needs painting first.
+    const bool Opaque;
 
     // Position in the parent's client area, in pixels.
     Property<int> Left;
@@ -57,7 +59,7 @@ public:
     void MouseReleased(TMouseButton button, TShiftState shift, TPoint client);
 
 protected:
-    TControl(TComponent* Owner, TWinControl* AParent, const TRect& bounds);
+    TControl(TComponent* Owner, TWinControl* AParent, const TRect& bounds, bool opaque = true);
     backend::ControlPeer* Peer() const { return peer_.get(); }
     void AttachPeer(std::unique_ptr<backend::ControlPeer> peer);
     // The form this control lies on (itself for a form).
