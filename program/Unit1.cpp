@@ -2,6 +2,7 @@
 
 #include "readouts/Readouts.h"
 
+#include <vcl/Dialogs.h>
 #include <vcl/Graphics.h>
 #include <vcl/WinApi.h>
 
@@ -74,12 +75,18 @@ TForm1::TForm1(TComponent* Owner)
 
     Timer1 = new TTimer(this, {.Enabled = false, .Interval = 10});
 
+    TrayIcon1 = new TRxTrayIcon(this, {.Hint = "", .Active = true, .Enabled = true});
+    TrayIcon1->Icon->LoadFromResourceName(HInstance, "TRAYICON");
+
     OnCreate = Closure(this, &TForm1::FormCreate);
+    OnCloseQuery = Closure(this, &TForm1::FormCloseQuery);
     Panel1->OnMouseDown = Closure(this, &TForm1::Panel1MouseDown);
     Panel1->OnMouseUp = Closure(this, &TForm1::Panel1MouseUp);
     Image1->OnMouseDown = Closure(this, &TForm1::Panel1MouseDown);
     Image1->OnMouseUp = Closure(this, &TForm1::Panel1MouseUp);
     Timer1->OnTimer = Closure(this, &TForm1::Timer1Timer);
+    TrayIcon1->OnClick = Closure(this, &TForm1::TrayIcon1Click);
+    TrayIcon1->OnDblClick = Closure(this, &TForm1::TrayIcon1DblClick);
 }
 
 void TForm1::Panel1MouseDown(TObject*, TMouseButton, TShiftState, int, int)
@@ -131,4 +138,29 @@ void TForm1::Timer1Timer(TObject*)
     PaintBox1->Canvas->LineTo(MarkerFar, MarkerFar);
     PaintBox1->Canvas->LineTo(SamplePoint, MarkerFar);
     PaintBox1->Canvas->LineTo(SamplePoint, SamplePoint);
+}
+
+void TForm1::TrayIcon1Click(TObject*, TMouseButton Button, TShiftState, int, int)
+{
+    if (Button == mbRight) {
+        // The box runs its own loop: clicks on the icon keep working while it is open.
+        Form1->Hide();
+        MessageDlg(AboutText, mtInformation, {mbOK}, 0);
+        Form1->Show();
+    } else {
+        Form1->Visible = !Form1->Visible;
+    }
+}
+
+void TForm1::FormCloseQuery(TObject*, bool& CanClose)
+{
+    // Closing only hides: the program lives in the notification area.
+    CanClose = false;
+    Form1->Hide();
+}
+
+void TForm1::TrayIcon1DblClick(TObject*)
+{
+    TrayIcon1->Active = false;
+    Application->Terminate();
 }

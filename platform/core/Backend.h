@@ -4,6 +4,7 @@
 
 #include <vcl/Dialogs.h>
 #include <vcl/PixelBuffer.h>
+#include <vcl/RXShell.h>
 #include <vcl/ScreenSource.h>
 #include <vcl/Types.h>
 #include <vcl/WinApi.h>
@@ -71,6 +72,20 @@ public:
     virtual void Stop() = 0;
 };
 std::unique_ptr<TimerPeer> NewTimerPeer(std::function<void()> tick);
+
+// The notification-area icon. It reports actions until destroyed, and shows again by itself
+// when the tray host starts or restarts.
+class TrayPeer {
+public:
+    virtual ~TrayPeer() = default;
+    virtual void SetIcon(const PixelBuffer& icon) = 0;
+    virtual void SetHint(const std::string& hint) = 0;
+    virtual void SetVisible(bool visible) = 0;
+};
+std::unique_ptr<TrayPeer> NewTrayPeer(std::function<void(TrayAction, TPoint)> report);
+
+// The desktop's double-click interval.
+int DoubleClickIntervalMs();
 
 // A system colour of the desktop's scheme, by index.
 TColor SystemColor(unsigned index);

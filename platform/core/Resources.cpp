@@ -39,14 +39,33 @@ HCURSOR LoadCursorA(HINSTANCE Instance, LPCSTR Name)
     }
 }
 
-void TPicture::LoadFromResourceName(HINSTANCE Instance, const std::string& Name)
+namespace {
+
+std::span<const unsigned char> RequireResource(HINSTANCE Instance, const std::string& Name, const char* Type)
 {
-    const auto file = FindResource(Instance, Name, "BITMAP");
+    const auto file = FindResource(Instance, Name, Type);
     if (file.empty())
         throw EResNotFound(Name);
-    pixels_ = DecodeBmp(file).ToPixels();
+    return file;
+}
+
+}  // namespace
+
+void TPicture::Assign(PixelBuffer pixels)
+{
+    pixels_ = std::move(pixels);
     if (OnChange)
         OnChange(this);
+}
+
+void TPicture::LoadFromResourceName(HINSTANCE Instance, const std::string& Name)
+{
+    Assign(DecodeBmp(RequireResource(Instance, Name, "BITMAP")).ToPixels());
+}
+
+void TIcon::LoadFromResourceName(HINSTANCE Instance, const std::string& Name)
+{
+    Assign(DecodeIconOrCursor(RequireResource(Instance, Name, "ICON")).ToPixels());
 }
 
 }  // namespace vcl

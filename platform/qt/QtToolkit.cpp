@@ -8,26 +8,99 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QSocketNotifier>
 #include <QTimer>
+
+#include <csignal>
+
+#include <pthread.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
 
 namespace vcl::backend {
 
 namespace {
 
+// SIGTERM, as a desktop session sends at its end, arrives as a readable descriptor instead of
+// killing the process. Blocked before Qt starts its threads, so that they inherit the mask.
+class TerminationSignal {
+public:
+    TerminationSignal()
+    {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &set, nullptr);
+        fd_ = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+    }
+    TerminationSignal(const TerminationSignal&) = delete;
+    TerminationSignal& operator=(const TerminationSignal&) = delete;
+    ~TerminationSignal()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    int Descriptor() const { return fd_; }
+    void Consume() const
+    {
+        signalfd_siginfo info;
+        while (read(fd_, &info, sizeof info) == sizeof info) {
+        }
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// A tray utility never holds up the end of a desktop session: the session manager's quit
+// and SIGTERM end the program as a double click on its icon does.
+class SessionEnd final : public QObject {
+public:
+    explicit SessionEnd(const TerminationSignal& signal)
+        : notifier_(signal.Descriptor(), QSocketNotifier::Read)
+    {
+        QObject::connect(&notifier_, &QSocketNotifier::activated, [&signal] {
+            signal.Consume();
+            EndProgram();
+        });
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != qApp || event->type() != QEvent::Quit)
+            return false;
+        EndProgram();
+        return true;
+    }
+
+private:
+    static void EndProgram()
+    {
+        if (Application)
+            Application->Terminate();
+    }
+
+    QSocketNotifier notifier_;
+};
+
 class QtToolkit final : public Toolkit {
 public:
-    QtToolkit() : app_(argc_, argv_)
+    QtToolkit() : app_(argc_, argv_), sessionEnd_(termination_)
     {
         // The main form decides when the program ends, not the last window closed.
         QApplication::setQuitOnLastWindowClosed(false);
     }
 
 private:
+    TerminationSignal termination_;
     // The program takes no command line: Qt sees only the program's name.
     int argc_ = 1;
     char name_[8] = "huepick";
     char* argv_[2] = {name_, nullptr};
     QApplication app_;
+    SessionEnd sessionEnd_;
 };
 
 class QtEventLoop final : public EventLoop {

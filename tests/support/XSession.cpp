@@ -165,6 +165,40 @@ bool XSession::IsViewable(xcb_window_t w) const
     return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
+std::optional<xcb_window_t> XSession::DockedIcon(int pid) const
+{
+    // Not one of the window manager's clients: a window the tray has taken in.
+    const auto clients = Cardinals(root_, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW);
+    std::vector<xcb_window_t> pending = {root_};
+    while (!pending.empty()) {
+        const xcb_window_t w = pending.back();
+        pending.pop_back();
+        const auto tree = Own(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, w), nullptr));
+        if (!tree)
+            continue;
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        pending.insert(pending.end(), children, children + xcb_query_tree_children_length(tree.get()));
+        const auto pids = Cardinals(w, "_NET_WM_PID", XCB_ATOM_CARDINAL);
+        const bool embedded = tree->parent != root_ && tree->parent != XCB_WINDOW_NONE &&
+                              std::find(clients.begin(), clients.end(), w) == clients.end();
+        if (embedded && !pids.empty() && static_cast<int>(pids[0]) == pid &&
+            !Cardinals(w, "_XEMBED_INFO", XCB_GET_PROPERTY_TYPE_ANY).empty() && IsViewable(w))
+            return w;
+    }
+    return std::nullopt;
+}
+
+void XSession::ClickOn(xcb_window_t w, int button, bool twice) const
+{
+    const WindowGeometry g = Geometry(w);
+    MouseMove(g.x + g.width / 2, g.y + g.height / 2);
+    std::vector<std::string> argv = {"xdotool", "click"};
+    if (twice)
+        argv.insert(argv.end(), {"--repeat", "2", "--delay", "60"});
+    argv.push_back(std::to_string(button));
+    Run(argv, Env());
+}
+
 WindowGeometry XSession::Geometry(xcb_window_t w) const
 {
     const auto geometry = Own(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, w), nullptr));

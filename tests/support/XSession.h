@@ -62,6 +62,10 @@ public:
     std::optional<xcb_window_t> WaitForClient(const std::string& title, std::optional<int> pid = {},
                                               int timeoutMs = 10000) const;
     bool IsViewable(xcb_window_t w) const;
+    // The tray icon window of a process, once a tray has embedded it.
+    std::optional<xcb_window_t> DockedIcon(int pid) const;
+    // Clicks with a button at the centre of a window: once, or twice as a double click.
+    void ClickOn(xcb_window_t w, int button, bool twice = false) const;
     WindowGeometry Geometry(xcb_window_t w) const;
     // left, right, top, bottom
     std::vector<std::uint32_t> FrameExtents(xcb_window_t w) const;

@@ -55,8 +55,18 @@ public:
 
     TNotifyEvent OnChange;
 
+protected:
+    void Assign(PixelBuffer pixels);
+
 private:
     PixelBuffer pixels_;
+};
+
+// An icon from the program's resources: a picture whose transparent pixels have alpha 0.
+class TIcon : public TPicture {
+public:
+    // Loads the ICON resource of that name; throws EResNotFound or EInvalidGraphic.
+    void LoadFromResourceName(HINSTANCE Instance, const std::string& Name);
 };
 
 // Drawing on a device context. A free-standing canvas draws nowhere until Handle is set.

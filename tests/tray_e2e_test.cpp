@@ -1,0 +1,111 @@
+// Life in the notification area, on a real XEmbed tray (trayer), clicked through XTest.
+#include "support/XSession.h"
+
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+using namespace std::chrono_literals;
+
+namespace {
+
+class InTheTray : public ::testing::Test {
+protected:
+    void Start(bool trayFirst = true)
+    {
+        if (trayFirst)
+            x.StartTray();
+        picker = std::make_unique<Process>(std::vector<std::string>{HUEPICK_BINARY}, x.Env(),
+                                           ::testing::TempDir() + "/huepick.log");
+        const auto w = x.WaitForClient("HUEPICK", picker->Pid());
+        ASSERT_TRUE(w);
+        window = *w;
+        ASSERT_TRUE(Eventually([&] { return x.IsViewable(window) && x.FrameExtents(window).size() == 4; }));
+        if (trayFirst) {
+            ASSERT_TRUE(WaitForIcon());
+        }
+    }
+    bool WaitForIcon()
+    {
+        return Eventually([&] { return (icon = x.DockedIcon(picker->Pid())).has_value(); }, 10000);
+    }
+    // Two clicks further apart than a double click.
+    void Pause() { std::this_thread::sleep_for(600ms); }
+    WindowGeometry Frame() const { return x.Geometry(window); }
+
+    XSession x;
+    std::unique_ptr<Process> picker;
+    xcb_window_t window = 0;
+    std::optional<xcb_window_t> icon;
+};
+
+}  // namespace
+
+TEST_F(InTheTray, LeftClicksHideAndShowTheWindowInPlace)
+{
+    Start();
+    const WindowGeometry before = Frame();
+    x.ClickOn(*icon, 1);
+    EXPECT_TRUE(Eventually([&] { return !x.IsViewable(window); }));
+    Pause();
+    x.ClickOn(*icon, 1);
+    ASSERT_TRUE(Eventually([&] { return x.IsViewable(window); }));
+    const WindowGeometry after = Frame();
+    EXPECT_EQ(after.x, before.x);
+    EXPECT_EQ(after.y, before.y);
+    EXPECT_TRUE(picker->Running());
+}
+
+TEST_F(InTheTray, RightClickShowsTheAboutBoxAndTheWindowComesBackAfterIt)
+{
+    Start();
+    x.ClickOn(*icon, 3);
+    const auto box = x.WaitForClient("Information", picker->Pid());
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(Eventually([&] { return x.IsViewable(*box); }));
+    EXPECT_FALSE(x.IsViewable(window));
+    testing_support::Run({"xdotool", "windowactivate", "--sync", std::to_string(*box), "key", "Return"}, x.Env());
+    EXPECT_TRUE(Eventually([&] { return !x.FindClient("Information", picker->Pid()); }));
+    EXPECT_TRUE(Eventually([&] { return x.IsViewable(window); }));
+}
+
+TEST_F(InTheTray, TheCloseBoxOnlyHides)
+{
+    Start();
+    x.RequestClose(window);
+    EXPECT_TRUE(Eventually([&] { return !x.IsViewable(window); }));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(picker->Running());
+    EXPECT_TRUE(x.DockedIcon(picker->Pid()).has_value());
+    x.ClickOn(*icon, 1);
+    EXPECT_TRUE(Eventually([&] { return x.IsViewable(window); }));
+}
+
+TEST_F(InTheTray, ADoubleClickRemovesTheIconAndEndsTheProgram)
+{
+    Start();
+    const auto clicked = std::chrono::steady_clock::now();
+    x.ClickOn(*icon, 1, true);
+    EXPECT_EQ(picker->WaitFor(1000ms), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - clicked, 1500ms);
+    EXPECT_FALSE(x.DockedIcon(picker->Pid()).has_value());
+}
+
+TEST_F(InTheTray, TheIconFollowsATrayThatStartsLaterOrRestarts)
+{
+    Start(false);
+    std::this_thread::sleep_for(300ms);
+    x.StartTray();
+    ASSERT_TRUE(WaitForIcon());
+    x.StopTray();
+    EXPECT_TRUE(Eventually([&] { return !x.DockedIcon(picker->Pid()); }));
+    x.StartTray();
+    EXPECT_TRUE(WaitForIcon());
+    EXPECT_TRUE(picker->Running());
+}
+
+TEST_F(InTheTray, TheEndOfTheSessionEndsTheProgramCleanly)
+{
+    Start();
+    picker->Terminate();  // SIGTERM, as a session sends at its end
+    EXPECT_EQ(picker->WaitFor(2000ms), 0);
+}
