@@ -1,5 +1,5 @@
 // The picker window built from its layout: every control where it belongs, as it looks at start.
-#include "Unit1.h"
+#include "support/PickerFixture.h"
 
 #include <vcl/Forms.h>
 
@@ -12,15 +12,7 @@
 
 using namespace vcl;
 
-class PickerLayout : public ::testing::Test {
-protected:
-    void SetUp() override { Application->CreateForm(Form1); }
-    void TearDown() override
-    {
-        delete Form1;
-        Form1 = nullptr;
-    }
-};
+using PickerLayout = testing_support::PickerTest;
 
 TEST_F(PickerLayout, WindowFrameAndLook)
 {

@@ -1,5 +1,5 @@
 // What the controls paint, checked pixel by pixel in memory.
-#include "Unit1.h"
+#include "support/PickerFixture.h"
 #include "support/MemorySurface.h"
 
 #include <vcl/Forms.h>
@@ -9,14 +9,8 @@
 using namespace vcl;
 using testing_support::MemorySurface;
 
-class Painting : public ::testing::Test {
+class Painting : public testing_support::PickerTest {
 protected:
-    void SetUp() override { Application->CreateForm(Form1); }
-    void TearDown() override
-    {
-        delete Form1;
-        Form1 = nullptr;
-    }
     const TColor face = ColorToRGB(clBtnFace), light = ColorToRGB(clBtnHighlight), dark = ColorToRGB(clBtnShadow);
 };
 

@@ -1,5 +1,5 @@
 // The sampling tick and the eyedropper gesture against a screen of known pixels.
-#include "Unit1.h"
+#include "support/PickerFixture.h"
 #include "support/FakeScreen.h"
 
 #include "readouts/Readouts.h"
@@ -32,16 +32,8 @@ void SpinEventLoop(int ms)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-class Sampling : public ::testing::Test {
+class Sampling : public testing_support::PickerTest {
 protected:
-    void SetUp() override { Application->CreateForm(Form1); }
-    void TearDown() override
-    {
-        delete Form1;
-        Form1 = nullptr;
-        Screen->Cursor = crDefault;
-    }
-
     // The whole magnifier against the nearest-neighbour image of the 18 x 18 source whose
     // pixel (sx, sy) has colour source(sx, sy), the marker outline excepted.
     template <class Source>
