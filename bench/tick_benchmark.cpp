@@ -65,14 +65,20 @@ void BM_TickPointerMoving(benchmark::State& state)
 }
 BENCHMARK(BM_TickPointerMoving)->Name("tick, pointer moving");
 
-void BM_XcbGetImage(benchmark::State& state)
+// One way of capturing, on the area the tick captures.
+template <class Source>
+void BM_Capture(benchmark::State& state, TRect area)
 {
-    qt::XcbScreen screen;
+    Source screen;
     PixelBuffer out;
     for (auto _ : state)
-        screen.Capture(kArea, out);
+        screen.Capture(area, out);
 }
-BENCHMARK(BM_XcbGetImage)->Name("XCB GetImage 18x18 (used)");
+void BM_Xcb(benchmark::State& state, TRect area) { BM_Capture<qt::XcbScreen>(state, area); }
+void BM_Qt(benchmark::State& state, TRect area) { BM_Capture<qt::QtGrabScreen>(state, area); }
+BENCHMARK_CAPTURE(BM_Xcb, area, kArea)->Name("XCB GetImage 18x18 (used)");
+BENCHMARK_CAPTURE(BM_Qt, area, kArea)->Name("Qt grabWindow 18x18");
+BENCHMARK_CAPTURE(BM_Qt, screen, Bounds(0, 0, 1280, 1024))->Name("Qt grab of the whole screen");
 
 void BM_XShmGetImage(benchmark::State& state)
 {
@@ -92,24 +98,6 @@ void BM_XShmGetImage(benchmark::State& state)
     shmdt(memory);
 }
 BENCHMARK(BM_XShmGetImage)->Name("XShm GetImage 18x18");
-
-void BM_QtGrab(benchmark::State& state)
-{
-    qt::QtGrabScreen screen;
-    PixelBuffer out;
-    for (auto _ : state)
-        screen.Capture(kArea, out);
-}
-BENCHMARK(BM_QtGrab)->Name("Qt grabWindow 18x18");
-
-void BM_FullScreenGrab(benchmark::State& state)
-{
-    qt::QtGrabScreen screen;
-    PixelBuffer out;
-    for (auto _ : state)
-        screen.Capture(Bounds(0, 0, 1280, 1024), out);
-}
-BENCHMARK(BM_FullScreenGrab)->Name("Qt grab of the whole screen");
 
 // Keeps each benchmark's median CPU time, to print ratios once every run is in.
 class RatioReporter : public benchmark::ConsoleReporter {
