@@ -5,7 +5,7 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=${HUEPICK_BUILD_DIR:-$ROOT/build}
 
 BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev libgl-dev libxcb1-dev libxcb-xfixes0-dev libxcb-shm0-dev fonts-liberation)
-TEST_PACKAGES=(xvfb xserver-xephyr openbox trayer xdotool libgtest-dev libbenchmark-dev imagemagick)
+TEST_PACKAGES=(xvfb xserver-xephyr openbox trayer xdotool dbus-daemon libgtest-dev libbenchmark-dev imagemagick)
 
 # Installs the Debian packages that are missing when run as root; otherwise says what to install.
 ensure_packages() {
