@@ -68,8 +68,9 @@ bool MemoryDC::Write(int x, int y, const std::uint32_t* run, int count)
     if (first == last)
         return true;
 
-    // A picture that changes all over is repainted whole, without keeping what it was.
-    constexpr std::size_t journalLimit = 150 * 150 / 4;
+    // Small changes are worth checking at the end of the event (a marker drawn over itself);
+    // past this, the picture is changing anyway and is repainted without keeping what it was.
+    constexpr std::size_t journalLimit = 1024;
     if (journaled_ + (last - first) <= journalLimit) {
         journal_.push_back({first, y, std::vector<std::uint32_t>(row + first, row + last)});
         journaled_ += last - first;
