@@ -73,7 +73,7 @@ TPoint TControl::ClientToScreen(TPoint point) const
 
 const TFont& TControl::EffectiveFont() const { return (ParentFont && Parent) ? Parent->EffectiveFont() : *Font; }
 
-const TControl& TControl::TopLevel() const { return Parent ? Parent->TopLevel() : *this; }
+TWinControl* TControl::TopLevel() { return Parent ? Parent->TopLevel() : dynamic_cast<TWinControl*>(this); }
 
 void TControl::Invalidate() { InvalidateRect(ClientRect()); }
 
@@ -98,13 +98,13 @@ void TControl::MouseReleased(TMouseButton button, TShiftState shift, TPoint clie
     // the pointer, and to none outside the form.
     TControl* target = this;
     if (button != mbLeft) {
-        auto& form = const_cast<TControl&>(TopLevel());
+        TWinControl* form = TopLevel();
         const TPoint screen = ClientToScreen(client);
-        const TPoint origin = form.ClientToScreen({});
+        const TPoint origin = form ? form->ClientToScreen({}) : TPoint{};
         const TPoint inForm{screen.X - origin.X, screen.Y - origin.Y};
-        if (!form.ClientRect().Contains(inForm))
+        if (!form || !form->ClientRect().Contains(inForm))
             return;
-        target = static_cast<TWinControl&>(form).ControlAtPos(inForm);
+        target = form->ControlAtPos(inForm);
         const TPoint targetOrigin = target->ClientToScreen({});
         client = {screen.X - targetOrigin.X, screen.Y - targetOrigin.Y};
     }

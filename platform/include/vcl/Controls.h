@@ -62,8 +62,8 @@ protected:
     TControl(TComponent* Owner, TWinControl* AParent, const TRect& bounds, bool opaque = true);
     backend::ControlPeer* Peer() const { return peer_.get(); }
     void AttachPeer(std::unique_ptr<backend::ControlPeer> peer);
-    // The form this control lies on (itself for a form).
-    const TControl& TopLevel() const;
+    // The form this control lies on (itself for a form); nullptr for a control on none.
+    TWinControl* TopLevel();
     virtual void BoundsChanged();
 
 private:
