@@ -1,4 +1,4 @@
-// The ways the tray icon ends the program. Kept apart: a process whose Application was told to
+// The ways the program ends. Kept apart: a process whose Application was told to
 // terminate stays so.
 #include "support/PickerFixture.h"
 
@@ -31,4 +31,21 @@ TEST_F(TrayCommands, WhileTheBoxIsOpenADoubleClickEndsBothLoops)
     EXPECT_FALSE(Form1->TrayIcon1->Active);
     EXPECT_TRUE(Application->Terminated());
     EXPECT_EQ(closeQueries, 0);
+}
+
+TEST(MainForm, ClosingTheMainFormOfAProgramThatAllowsItEndsTheProgram)
+{
+    struct PlainForm : TForm {
+        explicit PlainForm(TComponent* owner) : TForm(owner, {.ClientWidth = 100, .ClientHeight = 50}) {}
+    };
+    PlainForm* form = nullptr;
+    Application->CreateForm(form);
+    ASSERT_EQ(Application->MainForm(), form);
+    form->Show();
+    form->CloseRequested();
+    EXPECT_FALSE(form->Visible);
+    EXPECT_TRUE(Application->Terminated());
+    delete form;
+    EXPECT_EQ(Application->MainForm(), nullptr);
+    testing_support::AllowLoopsAgain();
 }
