@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -95,7 +96,12 @@ XSession::~XSession()
 
 std::map<std::string, std::string> XSession::Env() const
 {
-    return {{"DISPLAY", display_}, {"XDG_RUNTIME_DIR", runtimeDir_}, {"QT_QPA_PLATFORM", "xcb"}};
+    // No session bus: a program under test neither reaches the developer's desktop nor waits
+    // for one to be started for it.
+    return {{"DISPLAY", display_},
+            {"XDG_RUNTIME_DIR", runtimeDir_},
+            {"QT_QPA_PLATFORM", "xcb"},
+            {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + runtimeDir_ + "/no-bus"}};
 }
 
 void XSession::StartTray()
@@ -155,7 +161,11 @@ std::optional<xcb_window_t> XSession::FindClient(const std::string& title, std::
 std::optional<xcb_window_t> XSession::WaitForClient(const std::string& title, std::optional<int> pid, int timeoutMs) const
 {
     std::optional<xcb_window_t> found;
-    Eventually([&] { return (found = FindClient(title, pid)).has_value(); }, timeoutMs);
+    if (!Eventually([&] { return (found = FindClient(title, pid)).has_value(); }, timeoutMs)) {
+        std::fprintf(stderr, "No client \"%s\" on %s; its clients:\n", title.c_str(), display_.c_str());
+        for (std::uint32_t w : Cardinals(root_, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW))
+            std::fprintf(stderr, "  0x%x \"%s\"\n", w, Text(w, "_NET_WM_NAME").c_str());
+    }
     return found;
 }
 
