@@ -23,7 +23,7 @@ struct Picker {
     {
         const auto w = x.WaitForClient("HUEPICK", process.Pid());
         if (!w || !Eventually([&] { return x.IsViewable(*w) && x.FrameExtents(*w).size() == 4; }))
-            throw std::runtime_error("HUEPICK did not show its window");
+            throw std::runtime_error("HUEPICK did not show its window: " + WhyNoWindow(process));
         Eventually([&] {
             g = x.Geometry(*w);
             return At(8, 168) == kLight;

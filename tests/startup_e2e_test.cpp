@@ -20,6 +20,7 @@ class Startup : public ::testing::Test {
 protected:
     XSession x;
     Process StartPicker() { return Process({HUEPICK_BINARY}, x.Env(), ::testing::TempDir() + "/huepick.log"); }
+
 };
 
 }  // namespace
@@ -28,7 +29,7 @@ TEST_F(Startup, WindowAtItsPlaceWithoutTaskbarEntry)
 {
     Process picker = StartPicker();
     const auto w = x.WaitForClient("HUEPICK", picker.Pid());
-    ASSERT_TRUE(w);
+    ASSERT_TRUE(w) << WhyNoWindow(picker);
     ASSERT_TRUE(Eventually([&] { return x.IsViewable(*w) && x.FrameExtents(*w).size() == 4; }));
 
     const WindowGeometry client = x.Geometry(*w);

@@ -17,7 +17,7 @@ protected:
         picker = std::make_unique<Process>(std::vector<std::string>{HUEPICK_BINARY}, x.Env(),
                                            ::testing::TempDir() + "/huepick.log");
         const auto w = x.WaitForClient("HUEPICK", picker->Pid());
-        ASSERT_TRUE(w);
+        ASSERT_TRUE(w) << WhyNoWindow(*picker);
         window = *w;
         ASSERT_TRUE(Eventually([&] { return x.IsViewable(window) && x.FrameExtents(window).size() == 4; }));
         if (trayFirst) {

@@ -1,6 +1,9 @@
 #include "Process.h"
 
 #include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -92,6 +95,19 @@ void Process::Terminate()
         kill(pid_, SIGKILL);
         WaitFor(std::chrono::seconds(3));
     }
+}
+
+std::string WhyNoWindow(Process& program)
+{
+    if (const auto code = program.WaitFor(std::chrono::milliseconds(0)))
+        return "it exited with " + std::to_string(*code);
+    const std::string log = "/tmp/huepick-why-" + std::to_string(program.Pid()) + ".txt";
+    Process gdb({"gdb", "-p", std::to_string(program.Pid()), "-batch", "-ex", "thread apply all bt"}, {}, log);
+    gdb.WaitFor(std::chrono::seconds(60));
+    std::ifstream in(log);
+    const std::string threads((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(log.c_str());
+    return "it is still running, its threads:\n" + threads;
 }
 
 int Run(std::vector<std::string> argv, const std::map<std::string, std::string>& env)

@@ -33,6 +33,9 @@ private:
     std::optional<int> status_;
 };
 
+// Why a program showed no window: its exit code, or where its threads wait (from gdb).
+std::string WhyNoWindow(Process& program);
+
 // Runs a command to its end and returns its exit code.
 int Run(std::vector<std::string> argv, const std::map<std::string, std::string>& env = {});
 
