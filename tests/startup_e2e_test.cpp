@@ -63,7 +63,7 @@ TEST_F(Startup, PaintsItsInitialLook)
 {
     Process picker = StartPicker();
     const auto w = x.WaitForClient("HUEPICK", picker.Pid());
-    ASSERT_TRUE(w);
+    ASSERT_TRUE(w) << WhyNoWindow(picker);
     WindowGeometry g;
     // The magnifier's face appears once the window has painted.
     ASSERT_TRUE(Eventually([&] {
@@ -102,7 +102,8 @@ TEST_F(Startup, CopiesAreIndependent)
     Process second = StartPicker();
     const auto w1 = x.WaitForClient("HUEPICK", first.Pid());
     const auto w2 = x.WaitForClient("HUEPICK", second.Pid());
-    ASSERT_TRUE(w1 && w2);
+    ASSERT_TRUE(w1) << WhyNoWindow(first);
+    ASSERT_TRUE(w2) << WhyNoWindow(second);
     EXPECT_NE(*w1, *w2);
     ASSERT_TRUE(Eventually([&] { return x.IsViewable(*w1) && x.IsViewable(*w2); }));
 

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 
@@ -77,6 +79,7 @@ XSession::XSession(XSessionOptions options)
         windowManager_ = std::make_unique<Process>(std::vector<std::string>{"openbox"}, Env(), runtimeDir_ + "/wm.log");
         if (!Eventually([&] { return !Cardinals(root_, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).empty(); }, 10000))
             throw std::runtime_error("the window manager did not start");
+        WaitUntilManaging();
     }
     if (options.tray)
         StartTray();
@@ -92,6 +95,32 @@ XSession::~XSession()
     server_.reset();
     std::error_code ignored;
     std::filesystem::remove_all(runtimeDir_, ignored);
+}
+
+void XSession::WaitUntilManaging()
+{
+    // openbox announces itself before its startup is over, and a window mapped in between is
+    // never managed: only once it manages a window of ours is it ready for the program.
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    const xcb_window_t probe = xcb_generate_id(connection_);
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, probe, root_, 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, 0, nullptr);
+    const auto managed = [&] {
+        const auto clients = Cardinals(root_, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW);
+        return std::find(clients.begin(), clients.end(), probe) != clients.end();
+    };
+    bool ready = false;
+    for (int attempt = 0; attempt < 20 && !ready; ++attempt) {
+        xcb_unmap_window(connection_, probe);
+        xcb_map_window(connection_, probe);
+        xcb_flush(connection_);
+        ready = Eventually(managed, 500);
+    }
+    xcb_destroy_window(connection_, probe);
+    xcb_flush(connection_);
+    if (!ready)
+        throw std::runtime_error("the window manager manages no window");
+    Eventually([&] { return !managed(); }, 2000);
 }
 
 std::map<std::string, std::string> XSession::Env() const
@@ -165,6 +194,16 @@ std::optional<xcb_window_t> XSession::WaitForClient(const std::string& title, st
         std::fprintf(stderr, "No client \"%s\" on %s; its clients:\n", title.c_str(), display_.c_str());
         for (std::uint32_t w : Cardinals(root_, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW))
             std::fprintf(stderr, "  0x%x \"%s\"\n", w, Text(w, "_NET_WM_NAME").c_str());
+        std::fprintf(stderr, "Top-level windows:\n");
+        const auto tree = Own(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr));
+        for (int i = 0; tree && i < xcb_query_tree_children_length(tree.get()); ++i) {
+            const xcb_window_t w = xcb_query_tree_children(tree.get())[i];
+            std::fprintf(stderr, "  0x%x \"%s\" %s\n", w, Text(w, "WM_NAME").c_str(), IsViewable(w) ? "viewable" : "");
+        }
+        if (windowManager_)
+            std::fprintf(stderr, "The window manager is %s. It said:\n", windowManager_->Running() ? "running" : "gone");
+        std::ifstream log(runtimeDir_ + "/wm.log");
+        std::fprintf(stderr, "%s\n", std::string(std::istreambuf_iterator<char>(log), {}).c_str());
     }
     return found;
 }

@@ -89,6 +89,7 @@ public:
     void RequestClose(xcb_window_t w) const;
 
 private:
+    void WaitUntilManaging();
     // Starts an X server that reports its display number on a pipe.
     std::unique_ptr<Process> StartServer(std::vector<std::string> argv, const std::string& log, std::string& display);
 
