@@ -65,7 +65,7 @@ void ExpectMagnifiedAround(const Picker& picker, const PatternFn& source, int px
 
 TEST(SamplingOnScreen, DragReadsThePixelUnderThePointerAndReleaseFreezesIt)
 {
-    XSession x;
+    XSession x({.tray = true});
     const int left = 600, top = 420;
     const xcb_window_t pattern = x.ShowPattern(left, top, 64, 64, Gradient);
     Picker picker(x);
@@ -91,6 +91,18 @@ TEST(SamplingOnScreen, DragReadsThePixelUnderThePointerAndReleaseFreezesIt)
     ASSERT_TRUE(Eventually([&] { return x.PixelAt(left + 10, top + 20) == 0x00FF00u; }));
     x.MouseMove(left + 5, top + 5);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ExpectMagnifiedAround(picker, Gradient, 10, 20);
+
+    // Hidden and shown again, the magnifier still shows the reading.
+    const auto window = x.FindClient("HUEPICK", picker.process.Pid());
+    std::optional<xcb_window_t> icon;
+    ASSERT_TRUE(Eventually([&] { return (icon = x.DockedIcon(picker.process.Pid())).has_value(); }));
+    ASSERT_TRUE(window);
+    x.RequestClose(*window);
+    ASSERT_TRUE(Eventually([&] { return !x.IsViewable(*window); }));
+    x.ClickOn(*icon, 1);
+    ASSERT_TRUE(Eventually([&] { return x.IsViewable(*window) && picker.Swatch() == Gradient(10, 20); }));
+    EXPECT_TRUE(Eventually([&] { return picker.Magnifier(79, 79) == Gradient(10, 20); }));
     ExpectMagnifiedAround(picker, Gradient, 10, 20);
 }
 

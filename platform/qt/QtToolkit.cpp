@@ -150,7 +150,8 @@ std::unique_ptr<EventLoop> NewEventLoop() { return std::make_unique<QtEventLoop>
 
 void Post(std::function<void()> call)
 {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(call), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [call = std::move(call)] { Application->Deliver(call); }, Qt::QueuedConnection);
 }
 
 std::unique_ptr<TimerPeer> NewTimerPeer(std::function<void()> tick) { return std::make_unique<QtTimerPeer>(std::move(tick)); }
