@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QRect>
 #include <QString>
@@ -30,9 +31,10 @@ inline QImage ImageView(const PixelBuffer& pixels, QImage::Format format = QImag
 // `ascent` pixels below the cell's top, the cell `height` pixels high.
 struct TextFace {
     QFont font;
+    QFontMetrics metrics;
     int ascent;
     int height;
 };
-TextFace FaceOf(const TFont& font);
+const TextFace& FaceOf(const TFont& font);
 
 }  // namespace vcl::qt

@@ -5,8 +5,8 @@
 #include <QFontMetrics>
 
 #include <cstdlib>
+#include <list>
 #include <utility>
-#include <vector>
 
 namespace vcl::qt {
 
@@ -28,15 +28,15 @@ TextFace MakeFace(const TFont& font)
     // The original face has a pixel more of internal leading above its capitals: a 13-pixel
     // cell for an 11-pixel height, baseline at 11.
     const int leading = standIn ? 1 : 0;
-    return {qfont, metrics.ascent() + leading, metrics.height() + leading};
+    return {qfont, metrics, metrics.ascent() + leading, metrics.height() + leading};
 }
 
 }  // namespace
 
-TextFace FaceOf(const TFont& font)
+const TextFace& FaceOf(const TFont& font)
 {
     // A program uses a handful of fonts; looking each up once keeps relayouts cheap.
-    static std::vector<std::pair<TFont, TextFace>> faces;
+    static std::list<std::pair<TFont, TextFace>> faces;
     for (const auto& [known, face] : faces)
         if (known == font)
             return face;
@@ -49,8 +49,8 @@ namespace vcl {
 
 TSize TextExtent(const TFont& font, const std::string& text)
 {
-    const qt::TextFace face = qt::FaceOf(font);
-    return {QFontMetrics(face.font).horizontalAdvance(qt::ToQString(text)), face.height};
+    const qt::TextFace& face = qt::FaceOf(font);
+    return {face.metrics.horizontalAdvance(qt::ToQString(text)), face.height};
 }
 
 }  // namespace vcl

@@ -28,7 +28,7 @@ void QtPaintSurface::DrawPixels(int x, int y, const PixelBuffer& pixels, std::op
 
 void QtPaintSurface::DrawText(int x, int y, const std::string& text, const TFont& font)
 {
-    const TextFace face = FaceOf(font);
+    const TextFace& face = FaceOf(font);
     painter_.setFont(face.font);
     painter_.setPen(ToQColor(font.Color));
     painter_.drawText(x, y + face.ascent, ToQString(text));
