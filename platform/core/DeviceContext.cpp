@@ -60,6 +60,8 @@ bool MemoryDC::Write(int x, int y, const std::uint32_t* run, int count)
         return true;
     const int from = std::max(x, 0), to = std::min(x + count, pixels_.Width);
     std::uint32_t* row = pixels_.Pixels.data() + static_cast<std::size_t>(y) * pixels_.Width;
+    if (from >= to || std::equal(row + from, row + to, run + (from - x)))
+        return true;
     int first = from, last = to;
     while (first < last && row[first] == run[first - x])
         ++first;
@@ -92,20 +94,26 @@ bool MemoryDC::Write(int x, int y, const std::uint32_t* run, int count)
 void MemoryDC::Commit()
 {
     TRect changed = unjournaled_;
-    for (const Before& before : journal_) {
-        const auto width = static_cast<int>(before.pixels.size());
-        if (before.y >= pixels_.Height || before.x + width > pixels_.Width) {
-            changed = Union(changed, {0, 0, pixels_.Width, pixels_.Height});  // resized meanwhile
-            continue;
-        }
-        const std::uint32_t* row = pixels_.Pixels.data() + static_cast<std::size_t>(before.y) * pixels_.Width;
-        int first = 0, last = width;
-        while (first < last && row[before.x + first] == before.pixels[static_cast<std::size_t>(first)])
-            ++first;
-        while (last > first && row[before.x + last - 1] == before.pixels[static_cast<std::size_t>(last - 1)])
-            --last;
-        if (first < last)
-            changed = Union(changed, {before.x + first, before.y, before.x + last, before.y + 1});
+    // Undo the journal, newest first, on a copy of the area it covers: that gives the pixels
+    // as they were before this event, to compare with what they are now.
+    TRect area;
+    for (const Before& before : journal_)
+        area = Union(area, {before.x, before.y, before.x + static_cast<int>(before.pixels.size()), before.y + 1});
+    area = {std::max(area.Left, 0), std::max(area.Top, 0), std::min(area.Right, pixels_.Width),
+            std::min(area.Bottom, pixels_.Height)};  // the surface may have shrunk meanwhile
+    if (!area.IsEmpty()) {
+        PixelBuffer original;
+        Read(area, original);
+        for (auto entry = journal_.rbegin(); entry != journal_.rend(); ++entry)
+            for (std::size_t i = 0; i < entry->pixels.size(); ++i)
+                if (original.Contains(entry->x - area.Left + static_cast<int>(i), entry->y - area.Top))
+                    original.At(entry->x - area.Left + static_cast<int>(i), entry->y - area.Top) = entry->pixels[i];
+        TRect differs;
+        for (int y = 0; y < original.Height; ++y)
+            for (int x = 0; x < original.Width; ++x)
+                if (original.At(x, y) != pixels_.At(area.Left + x, area.Top + y))
+                    differs = Union(differs, Bounds(area.Left + x, area.Top + y, 1, 1));
+        changed = Union(changed, differs);
     }
     journal_.clear();
     journaled_ = 0;
