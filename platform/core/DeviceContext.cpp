@@ -48,10 +48,11 @@ MemoryDC::MemoryDC(PixelBuffer& pixels, std::function<void(const TRect&)> invali
 void MemoryDC::Read(const TRect& area, PixelBuffer& out) const
 {
     out = PixelBuffer(area.Width(), area.Height());
-    for (int y = 0; y < out.Height; ++y)
-        for (int x = 0; x < out.Width; ++x)
-            if (pixels_.Contains(area.Left + x, area.Top + y))
-                out.At(x, y) = pixels_.At(area.Left + x, area.Top + y);
+    const int left = std::max(area.Left, 0), right = std::min(area.Right, pixels_.Width);
+    if (left >= right)
+        return;
+    for (int y = std::max(area.Top, 0); y < std::min(area.Bottom, pixels_.Height); ++y)
+        std::copy_n(&pixels_.At(left, y), right - left, &out.At(left - area.Left, y - area.Top));
 }
 
 bool MemoryDC::Write(int x, int y, const std::uint32_t* run, int count)
@@ -101,7 +102,9 @@ void MemoryDC::Commit()
         area = Union(area, {before.x, before.y, before.x + static_cast<int>(before.pixels.size()), before.y + 1});
     area = {std::max(area.Left, 0), std::max(area.Top, 0), std::min(area.Right, pixels_.Width),
             std::min(area.Bottom, pixels_.Height)};  // the surface may have shrunk meanwhile
-    if (!area.IsEmpty()) {
+    if (!unjournaled_.IsEmpty()) {
+        changed = Union(changed, area);  // changing all over: no point comparing
+    } else if (!area.IsEmpty()) {
         PixelBuffer original;
         Read(area, original);
         for (auto entry = journal_.rbegin(); entry != journal_.rend(); ++entry)
