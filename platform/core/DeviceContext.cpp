@@ -68,8 +68,6 @@ bool MemoryDC::Write(int x, int y, const std::uint32_t* run, int count)
         ++first;
     while (last > first && row[last - 1] == run[last - 1 - x])
         --last;
-    if (first == last)
-        return true;
 
     // Small changes are worth checking at the end of the event (a marker drawn over itself);
     // past this, the picture is changing anyway and is repainted without keeping what it was.
