@@ -61,8 +61,18 @@ TEST_F(InTheTray, RightClickShowsTheAboutBoxAndTheWindowComesBackAfterIt)
     x.ClickOn(*icon, 3);
     const auto box = x.WaitForClient("Information", picker->Pid());
     ASSERT_TRUE(box);
-    EXPECT_TRUE(Eventually([&] { return x.IsViewable(*box); }));
+    EXPECT_TRUE(Eventually([&] { return x.IsViewable(*box) && x.FrameExtents(*box).size() == 4; }));
     EXPECT_FALSE(x.IsViewable(window));
+    // Centred on the screen's work area (the screen less the tray's strip), to within the
+    // frame the window manager adds.
+    const WindowGeometry g = x.Geometry(*box);
+    const auto e = x.FrameExtents(*box);
+    const auto work = x.Cardinals(x.Root(), "_NET_WORKAREA", XCB_ATOM_CARDINAL);
+    ASSERT_GE(work.size(), 4u);
+    const int frameLeft = g.x - static_cast<int>(e[0]), frameTop = g.y - static_cast<int>(e[2]);
+    const int frameWidth = g.width + static_cast<int>(e[0] + e[1]), frameHeight = g.height + static_cast<int>(e[2] + e[3]);
+    EXPECT_NEAR(frameLeft + frameWidth / 2, static_cast<int>(work[0] + work[2] / 2), static_cast<int>(e[0] + e[1]));
+    EXPECT_NEAR(frameTop + frameHeight / 2, static_cast<int>(work[1] + work[3] / 2), static_cast<int>(e[2] + e[3]));
     testing_support::Run({"xdotool", "windowactivate", "--sync", std::to_string(*box), "key", "Return"}, x.Env());
     EXPECT_TRUE(Eventually([&] { return !x.FindClient("Information", picker->Pid()); }));
     EXPECT_TRUE(Eventually([&] { return x.IsViewable(window); }));

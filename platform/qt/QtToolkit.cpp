@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -168,6 +169,24 @@ TColor SystemColor(unsigned index)
     }
 }
 
+namespace {
+
+// Centred on the work area of the screen it opens on, once it knows its own size.
+class CentredMessageBox final : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event);  // settles the box's size
+        if (const QScreen* s = screen())
+            move(s->availableGeometry().center() - rect().center());
+    }
+};
+
+}  // namespace
+
 int ShowMessageBox(const std::string& title, const std::string& text, TMsgDlgType type)
 {
     const QMessageBox::Icon icon = type == mtError         ? QMessageBox::Critical
@@ -176,10 +195,9 @@ int ShowMessageBox(const std::string& title, const std::string& text, TMsgDlgTyp
                                                            : QMessageBox::Question;
     QString body = qt::ToQString(text);
     body.replace(QChar('\r'), QChar('\n'));
-    QMessageBox box(icon, qt::ToQString(title), body, QMessageBox::Ok);
+    CentredMessageBox box(icon, qt::ToQString(title), body, QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
     box.setTextFormat(Qt::PlainText);
-    // Left unplaced, Qt centres a box without parent on the screen under the pointer.
     if (Application)
         qt::x11::SetSkipTaskbarBeforeMap(box, Application->IsToolWindow());
     return box.exec() == QMessageBox::Ok ? mrOk : mrCancel;
