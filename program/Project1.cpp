@@ -2,6 +2,7 @@
 #include "Unit1.h"
 
 #include <vcl/Forms.h>
+#include <vcl/ProgramEntry.h>
 #include <vcl/WinApi.h>
 
 using namespace vcl;

@@ -2,7 +2,7 @@
 // program's own entry, and take everything down in order.
 #include <vcl/Forms.h>
 #include <vcl/Platform.h>
-#include <vcl/WinApi.h>
+#include <vcl/ProgramEntry.h>
 
 
 int main()

@@ -78,6 +78,3 @@ private:
 int LiveDeviceContexts();
 
 }  // namespace vcl
-
-// The program's entry, called by the platform once it has created Application and Screen.
-int WINAPI WinMain(vcl::HINSTANCE Instance, vcl::HINSTANCE PrevInstance, vcl::LPSTR CmdLine, int CmdShow);

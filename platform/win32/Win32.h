@@ -1,0 +1,89 @@
+// <windows.h> for the backend, after the layer's own headers, with the macros that would
+// rename the layer's names taken back.
+#pragma once
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#include <shellapi.h>
+
+#undef DrawText
+#undef FindResource
+#undef LoadCursor
+#undef RGB
+#undef GetRValue
+#undef GetGValue
+#undef GetBValue
+
+namespace vcl::win32 {
+
+inline constexpr UINT WM_APP_POST = WM_APP + 1;  // lParam: a heap std::function<void()>
+inline constexpr UINT WM_APP_TRAY = WM_APP + 2;
+
+// The hidden application window: it owns the forms and receives timers, posted calls, tray
+// notifications and the session's end.
+::HWND HelperWindow();
+
+// Owns a GDI object and deletes it on every way out.
+template <class Handle>
+class GdiObject {
+public:
+    explicit GdiObject(Handle h) : h_(h) {}
+    GdiObject(const GdiObject&) = delete;
+    GdiObject& operator=(const GdiObject&) = delete;
+    ~GdiObject()
+    {
+        if (h_)
+            DeleteObject(h_);
+    }
+    operator Handle() const { return h_; }
+
+private:
+    Handle h_;
+};
+
+// Selects an object into a device context and puts the previous one back.
+class Selection {
+public:
+    Selection(::HDC dc, HGDIOBJ object) : dc_(dc), previous_(SelectObject(dc, object)) {}
+    Selection(const Selection&) = delete;
+    Selection& operator=(const Selection&) = delete;
+    ~Selection() { SelectObject(dc_, previous_); }
+
+private:
+    ::HDC dc_;
+    HGDIOBJ previous_;
+};
+
+// A window's device context from GetDC, released with ReleaseDC.
+class NativeWindowDC {
+public:
+    explicit NativeWindowDC(::HWND wnd) : wnd_(wnd), dc_(::GetDC(wnd)) {}
+    NativeWindowDC(const NativeWindowDC&) = delete;
+    NativeWindowDC& operator=(const NativeWindowDC&) = delete;
+    ~NativeWindowDC() { ::ReleaseDC(wnd_, dc_); }
+    operator ::HDC() const { return dc_; }
+
+private:
+    ::HWND wnd_;
+    ::HDC dc_;
+};
+
+// A memory device context from CreateCompatibleDC, freed with DeleteDC.
+class MemoryContext {
+public:
+    explicit MemoryContext(::HDC compatible) : dc_(CreateCompatibleDC(compatible)) {}
+    MemoryContext(const MemoryContext&) = delete;
+    MemoryContext& operator=(const MemoryContext&) = delete;
+    ~MemoryContext() { DeleteDC(dc_); }
+    operator ::HDC() const { return dc_; }
+
+private:
+    ::HDC dc_;
+};
+
+}  // namespace vcl::win32

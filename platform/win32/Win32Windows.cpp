@@ -1,0 +1,234 @@
+#include <vcl/Controls.h>
+#include <vcl/Forms.h>
+
+#include "../core/Backend.h"
+#include "Win32Icons.h"
+#include "Win32Painting.h"
+
+namespace vcl::win32 {
+
+namespace {
+
+constexpr const char* kControlClass = "HuepickControl";
+
+// A control's window: it paints by calling the control and hands it the mouse.
+class WindowPeerBase : public virtual backend::ControlPeer {
+public:
+    WindowPeerBase(TControl& control, ::HWND wnd) : control_(control), wnd_(wnd)
+    {
+        SetWindowLongPtrA(wnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+    ~WindowPeerBase() override
+    {
+        SetWindowLongPtrA(wnd_, GWLP_USERDATA, 0);
+        DestroyWindow(wnd_);
+    }
+
+    void SetBounds(const TRect& b) override { MoveWindow(wnd_, b.Left, b.Top, b.Width(), b.Height(), TRUE); }
+    void SetVisible(bool visible) override { ShowWindow(wnd_, visible ? SW_SHOWNA : SW_HIDE); }
+    void Invalidate(const TRect& r) override
+    {
+        const RECT rect{r.Left, r.Top, r.Right, r.Bottom};
+        InvalidateRect(wnd_, &rect, FALSE);
+    }
+    TPoint ClientOrigin() const override
+    {
+        POINT p{0, 0};
+        ::ClientToScreen(wnd_, &p);
+        return {p.x, p.y};
+    }
+    ::HWND Handle() const { return wnd_; }
+
+    virtual LRESULT Receive(UINT message, WPARAM wParam, LPARAM lParam);
+
+protected:
+    TControl& control_;
+    ::HWND wnd_;
+};
+
+TShiftState ShiftOf(WPARAM keys)
+{
+    TShiftState shift = 0;
+    if (keys & MK_SHIFT) shift |= ssShift;
+    if (keys & MK_CONTROL) shift |= ssCtrl;
+    if (keys & MK_LBUTTON) shift |= ssLeft;
+    if (keys & MK_RBUTTON) shift |= ssRight;
+    if (keys & MK_MBUTTON) shift |= ssMiddle;
+    return shift;
+}
+
+TPoint PointOf(LPARAM lParam)
+{
+    return {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+}
+
+void Paint(TControl& control, ::HWND wnd)
+{
+    PAINTSTRUCT ps;
+    const ::HDC dc = BeginPaint(wnd, &ps);
+    // A control that leaves pixels uncovered shows its parent's painting there.
+    if (!control.Opaque && control.Parent) {
+        GdiPaintSurface beneath(dc, {-control.Left, -control.Top});
+        control.Parent->Paint(beneath);
+    }
+    GdiPaintSurface surface(dc, {0, 0});
+    control.Paint(surface);
+    EndPaint(wnd, &ps);
+}
+
+LRESULT WindowPeerBase::Receive(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_PAINT:
+        Application->Deliver([&] { Paint(control_, wnd_); });
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;  // Paint covers everything
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        // The left button holds the mouse until its release.
+        SetCapture(wnd_);
+        Application->Deliver([&] {
+            control_.MousePressed(mbLeft, ShiftOf(wParam) | (message == WM_LBUTTONDBLCLK ? TShiftState{ssDouble} : TShiftState{0}), PointOf(lParam));
+        });
+        return 0;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+        Application->Deliver([&] { control_.MousePressed(mbRight, ShiftOf(wParam), PointOf(lParam)); });
+        return 0;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
+        Application->Deliver([&] { control_.MousePressed(mbMiddle, ShiftOf(wParam), PointOf(lParam)); });
+        return 0;
+    case WM_LBUTTONUP:
+        if (GetCapture() == wnd_)
+            ReleaseCapture();
+        Application->Deliver([&] { control_.MouseReleased(mbLeft, ShiftOf(wParam), PointOf(lParam)); });
+        return 0;
+    case WM_RBUTTONUP:
+        Application->Deliver([&] { control_.MouseReleased(mbRight, ShiftOf(wParam), PointOf(lParam)); });
+        return 0;
+    case WM_MBUTTONUP:
+        Application->Deliver([&] { control_.MouseReleased(mbMiddle, ShiftOf(wParam), PointOf(lParam)); });
+        return 0;
+    case WM_SETCURSOR:
+        if (const ::HCURSOR cursor = CurrentCursor()) {
+            ::SetCursor(cursor);
+            return TRUE;
+        }
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcA(wnd_, message, wParam, lParam);
+}
+
+LRESULT CALLBACK ControlProc(::HWND wnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (auto* peer = reinterpret_cast<WindowPeerBase*>(GetWindowLongPtrA(wnd, GWLP_USERDATA)))
+        return peer->Receive(message, wParam, lParam);
+    return DefWindowProcA(wnd, message, wParam, lParam);
+}
+
+const char* ControlClass()
+{
+    static const bool registered = [] {
+        WNDCLASSA cls{};
+        cls.style = CS_DBLCLKS;
+        cls.lpfnWndProc = ControlProc;
+        cls.hInstance = GetModuleHandleA(nullptr);
+        cls.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
+        cls.lpszClassName = kControlClass;
+        return RegisterClassA(&cls) != 0;
+    }();
+    static_cast<void>(registered);
+    return kControlClass;
+}
+
+class ChildPeer final : public WindowPeerBase {
+public:
+    ChildPeer(TControl& control, ::HWND parent)
+        : WindowPeerBase(control, CreateWindowExA(0, ControlClass(), "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0,
+                                                  0, 0, parent, nullptr, GetModuleHandleA(nullptr), nullptr))
+    {
+    }
+};
+
+DWORD StyleOf(const TForm& form)
+{
+    // A tool window has a thin caption with a close box, and no way to resize or minimise.
+    return form.BorderStyle == bsToolWindow ? WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN
+                                            : WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+}
+
+DWORD ExStyleOf(const TForm& form)
+{
+    return (form.BorderStyle == bsToolWindow ? WS_EX_TOOLWINDOW : 0) | (form.FormStyle == fsStayOnTop ? WS_EX_TOPMOST : 0);
+}
+
+class FormPeer final : public backend::WindowPeer, public WindowPeerBase {
+public:
+    explicit FormPeer(TForm& form)
+        : WindowPeerBase(form, CreateWindowExA(ExStyleOf(form), ControlClass(), "", StyleOf(form), 0, 0, 0, 0,
+                                               HelperWindow(), nullptr, GetModuleHandleA(nullptr), nullptr)),
+          form_(form)
+    {
+        if (const ::HICON icon = ProgramIcon()) {
+            SendMessageA(wnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+            SendMessageA(wnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+        }
+    }
+
+    void SetBounds(const TRect& b) override
+    {
+        // Left and Top place the frame; the size is the client area's.
+        RECT r{0, 0, b.Width(), b.Height()};
+        AdjustWindowRectEx(&r, StyleOf(form_), FALSE, ExStyleOf(form_));
+        SetWindowPos(wnd_, nullptr, b.Left, b.Top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    void SetVisible(bool visible) override { ShowWindow(wnd_, visible ? SW_SHOW : SW_HIDE); }
+    void SetCaption(const std::string& caption) override { SetWindowTextA(wnd_, caption.c_str()); }
+    void SetSkipTaskbar(bool skip) override
+    {
+        // Owned windows never have a taskbar button; the owner gets none as a tool window.
+        const LONG ex = GetWindowLongA(HelperWindow(), GWL_EXSTYLE);
+        SetWindowLongA(HelperWindow(), GWL_EXSTYLE, skip ? ex | WS_EX_TOOLWINDOW : ex & ~WS_EX_TOOLWINDOW);
+    }
+
+    LRESULT Receive(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        switch (message) {
+        case WM_CLOSE:
+            Application->Deliver([this] { form_.CloseRequested(); });
+            return 0;
+        case WM_MOVE: {
+            RECT r;
+            GetWindowRect(wnd_, &r);
+            form_.FrameMoved({r.left, r.top});
+            return 0;
+        }
+        case WM_QUERYENDSESSION:
+            return TRUE;
+        default:
+            return WindowPeerBase::Receive(message, wParam, lParam);
+        }
+    }
+
+private:
+    TForm& form_;
+};
+
+}  // namespace
+
+}  // namespace vcl::win32
+
+namespace vcl::backend {
+
+std::unique_ptr<WindowPeer> NewWindowPeer(TForm& form) { return std::make_unique<win32::FormPeer>(form); }
+
+std::unique_ptr<ControlPeer> NewControlPeer(TControl& control, ControlPeer& parent)
+{
+    return std::make_unique<win32::ChildPeer>(control, dynamic_cast<win32::WindowPeerBase&>(parent).Handle());
+}
+
+}  // namespace vcl::backend
