@@ -5,6 +5,10 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=${HUEPICK_BUILD_DIR:-$ROOT/build}
 
 BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev libgl-dev libxcb1-dev libxcb-xfixes0-dev libxcb-shm0-dev fonts-liberation)
+# The Windows program: its cross compiler, and Wine (32-bit) to check it.
+WINDOWS_BUILD_PACKAGES=(g++-mingw-w64-i686-win32 binutils-mingw-w64-i686)
+WINE_PACKAGES=(wine wine32:i386 fonts-wine libxcursor1:i386 libxi6:i386 libxrandr2:i386 libxrender1:i386
+               libxfixes3:i386 libxcomposite1:i386 libxinerama1:i386 libxxf86vm1:i386)
 TEST_PACKAGES=(xvfb xserver-xephyr openbox trayer xdotool dbus-daemon libgtest-dev libbenchmark-dev imagemagick)
 
 # Installs the Debian packages that are missing when run as root; otherwise says what to install.
@@ -22,6 +26,22 @@ ensure_packages() {
   echo "Installing ${missing[*]}"
   DEBIAN_FRONTEND=noninteractive apt-get update -q
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+# 32-bit Wine needs the i386 architecture, which only root can add.
+ensure_i386() {
+  dpkg --print-foreign-architectures | grep -qx i386 && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "HUEPICK's Windows checks need the i386 architecture: sudo dpkg --add-architecture i386" >&2
+    exit 1
+  fi
+  dpkg --add-architecture i386
+  DEBIAN_FRONTEND=noninteractive apt-get update -q
+}
+
+build_windows() {
+  cmake -S "$ROOT" -B "$ROOT/build-win32" --toolchain "$ROOT/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=Release
+  cmake --build "$ROOT/build-win32" -j"$(nproc)"
 }
 
 build() {

@@ -214,6 +214,23 @@ bool XSession::IsViewable(xcb_window_t w) const
     return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
+std::optional<xcb_window_t> XSession::FindNamed(const std::string& title) const
+{
+    std::vector<xcb_window_t> pending = {root_};
+    while (!pending.empty()) {
+        const xcb_window_t w = pending.back();
+        pending.pop_back();
+        if (w != root_ && Text(w, "WM_NAME") == title)
+            return w;
+        const auto tree = Own(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, w), nullptr));
+        if (!tree)
+            continue;
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        pending.insert(pending.end(), children, children + xcb_query_tree_children_length(tree.get()));
+    }
+    return std::nullopt;
+}
+
 std::optional<xcb_window_t> XSession::DockedIcon(int pid) const
 {
     // Not one of the window manager's clients: a window the tray has taken in.

@@ -62,6 +62,8 @@ public:
     std::optional<xcb_window_t> WaitForClient(const std::string& title, std::optional<int> pid = {},
                                               int timeoutMs = 10000) const;
     bool IsViewable(xcb_window_t w) const;
+    // Any window with this WM_NAME, managed or not.
+    std::optional<xcb_window_t> FindNamed(const std::string& title) const;
     // The tray icon window of a process, once a tray has embedded it.
     std::optional<xcb_window_t> DockedIcon(int pid) const;
     // Clicks with a button at the centre of a window: once, or twice as a double click.
