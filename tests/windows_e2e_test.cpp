@@ -20,6 +20,18 @@ struct Probe {
     int visible = -1;
 };
 
+// Wine's taskbar, shown while an icon is in it: the first icon's cell.
+constexpr int kTrayX = 1270, kTrayY = 1014;
+
+class WindowsProgram : public ::testing::Test {
+protected:
+    WindowsProgram() : wine(x), picker(wine.Start(HUEPICK_EXE)) {}
+
+    XSession x{{.windowManager = false}};
+    WineSession wine;
+    Process picker;
+};
+
 std::optional<Probe> ProbeWindow(const WineSession& wine)
 {
     std::istringstream out(wine.Output(HUEPICK_PROBE));
@@ -43,12 +55,26 @@ std::optional<Probe> ProbeWindow(const WineSession& wine)
 
 }  // namespace
 
-TEST(WindowsProgram, StartsSamplesAndEndsFromItsTrayIcon)
+bool Visible(const WineSession& wine, int expected)
 {
-    XSession x({.windowManager = false});
-    WineSession wine(x);
-    Process picker = wine.Start(HUEPICK_EXE);
+    return Eventually([&] {
+        const auto p = ProbeWindow(wine);
+        return p && p->visible == expected;
+    }, 10000);
+}
 
+void ClickTray(const XSession& x, int button, bool twice = false)
+{
+    x.MouseMove(kTrayX, kTrayY);
+    std::vector<std::string> argv = {"xdotool", "click"};
+    if (twice)
+        argv.insert(argv.end(), {"--repeat", "2", "--delay", "60"});
+    argv.push_back(std::to_string(button));
+    testing_support::Run(argv, x.Env());
+}
+
+TEST_F(WindowsProgram, StartsSamplesAndEndsFromItsTrayIcon)
+{
     std::optional<Probe> p;
     ASSERT_TRUE(Eventually([&] { return (p = ProbeWindow(wine)) && p->visible == 1; }, 30000));
     EXPECT_EQ(p->width, 169);
@@ -76,8 +102,35 @@ TEST(WindowsProgram, StartsSamplesAndEndsFromItsTrayIcon)
     EXPECT_EQ(x.Cursor(), (CursorShape{32, 32, 8, 24}));
     x.MouseUp(1);
 
-    // A double click on the icon in Wine's taskbar (its first cell) ends the program.
-    x.MouseMove(1270, 1014);
-    testing_support::Run({"xdotool", "click", "--repeat", "2", "--delay", "60", "1"}, x.Env());
+    // A double click on the icon in Wine's taskbar ends the program.
+    ClickTray(x, 1, true);
+    EXPECT_EQ(picker.WaitFor(5000ms), 0);
+}
+
+TEST_F(WindowsProgram, TrayClicksAndCloseRequests)
+{
+    ASSERT_TRUE(Visible(wine, 1));
+    ClickTray(x, 1);  // left click hides
+    EXPECT_TRUE(Visible(wine, 0));
+    std::this_thread::sleep_for(700ms);
+    ClickTray(x, 1);  // and shows
+    EXPECT_TRUE(Visible(wine, 1));
+
+    ClickTray(x, 3);  // right click: the about box, the window hidden meanwhile
+    EXPECT_TRUE(Eventually([&] { return x.FindNamed("Information").has_value(); }, 10000));
+    EXPECT_TRUE(Visible(wine, 0));
+    wine.Output(HUEPICK_PROBE, {"close-box"});
+    EXPECT_TRUE(Visible(wine, 1));
+
+    wine.Output(HUEPICK_PROBE, {"close"});  // the close box only hides
+    EXPECT_TRUE(Visible(wine, 0));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(picker.Running());
+}
+
+TEST_F(WindowsProgram, TheEndOfTheSessionEndsItInsteadOfBeingRefused)
+{
+    ASSERT_TRUE(Visible(wine, 1));
+    EXPECT_NE(wine.Output(HUEPICK_PROBE, {"end-session"}).find("may-end 1"), std::string::npos);
     EXPECT_EQ(picker.WaitFor(5000ms), 0);
 }

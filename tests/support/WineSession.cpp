@@ -54,12 +54,14 @@ int WineSession::Wine(std::vector<std::string> args) const
 
 Process WineSession::Start(const std::string& exe) const { return Process({"wine", exe}, Env(), dir_ + "/program.log"); }
 
-std::string WineSession::Output(const std::string& exe) const
+std::string WineSession::Output(const std::string& exe, const std::vector<std::string>& args) const
 {
     const std::string log = dir_ + "/output.txt";
     std::filesystem::remove(log);
     {
-        Process p({"wine", exe}, Env(), log);
+        std::vector<std::string> argv = {"wine", exe};
+        argv.insert(argv.end(), args.begin(), args.end());
+        Process p(argv, Env(), log);
         p.WaitFor(std::chrono::seconds(30));
     }
     std::ifstream in(log);

@@ -19,7 +19,7 @@ public:
     std::map<std::string, std::string> Env() const;
     Process Start(const std::string& exe) const;
     // Runs a console program to its end and returns what it printed.
-    std::string Output(const std::string& exe) const;
+    std::string Output(const std::string& exe, const std::vector<std::string>& args = {}) const;
 
 private:
     int Wine(std::vector<std::string> args) const;

@@ -1,17 +1,36 @@
-// Reads what only another Windows program can see of HUEPICK's window, and prints it:
+// Reads what only another Windows program can see of HUEPICK's window, or sends it what the
+// system would. Without arguments it prints:
 //   client <left> <top> <width> <height>
 //   style <style> <exstyle>
 //   owner <owner exstyle>
+//   visible <0|1>
+// With "close" it sends the window WM_CLOSE; with "close-box" it closes the open message box;
+// with "end-session" it asks the application window whether the session may end, and ends it.
 // Exit code 1 when there is no such window.
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 
-int main()
+int main(int argc, char** argv)
 {
     HWND form = FindWindowA("HuepickControl", "HUEPICK");
     if (!form)
         return 1;
+    const char* command = argc > 1 ? argv[1] : "";
+    if (std::strcmp(command, "close") == 0)
+        return PostMessageA(form, WM_CLOSE, 0, 0) ? 0 : 1;
+    if (std::strcmp(command, "close-box") == 0) {
+        HWND box = FindWindowA("#32770", "Information");
+        return box && PostMessageA(box, WM_CLOSE, 0, 0) ? 0 : 1;
+    }
+    HWND owner = GetWindow(form, GW_OWNER);
+    if (std::strcmp(command, "end-session") == 0) {
+        const LRESULT mayEnd = SendMessageA(owner, WM_QUERYENDSESSION, 0, 0);
+        std::printf("may-end %d\n", mayEnd ? 1 : 0);
+        SendMessageA(owner, WM_ENDSESSION, TRUE, 0);
+        return 0;
+    }
     RECT client{};
     GetClientRect(form, &client);
     POINT origin{0, 0};
@@ -19,7 +38,6 @@ int main()
     std::printf("client %ld %ld %ld %ld\n", origin.x, origin.y, client.right - client.left, client.bottom - client.top);
     std::printf("style %lx %lx\n", static_cast<unsigned long>(GetWindowLongA(form, GWL_STYLE)),
                 static_cast<unsigned long>(GetWindowLongA(form, GWL_EXSTYLE)));
-    HWND owner = GetWindow(form, GW_OWNER);
     std::printf("owner %lx\n", owner ? static_cast<unsigned long>(GetWindowLongA(owner, GWL_EXSTYLE)) : 0ul);
     std::printf("visible %d\n", IsWindowVisible(form) ? 1 : 0);
     return 0;
