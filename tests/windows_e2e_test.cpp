@@ -134,3 +134,12 @@ TEST_F(WindowsProgram, TheEndOfTheSessionEndsItInsteadOfBeingRefused)
     EXPECT_NE(wine.Output(HUEPICK_PROBE, {"end-session"}).find("may-end 1"), std::string::npos);
     EXPECT_EQ(picker.WaitFor(5000ms), 0);
 }
+
+TEST(WindowsReadouts, TheWindowsBuildGivesTheSameTexts)
+{
+    XSession x({.windowManager = false});
+    WineSession wine(x);
+    const std::string out = wine.Output(HUEPICK_READOUTS_TESTS);
+    EXPECT_NE(out.find("[  PASSED  ]"), std::string::npos) << out;
+    EXPECT_EQ(out.find("FAILED"), std::string::npos) << out;
+}
