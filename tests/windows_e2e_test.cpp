@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 using namespace testing_support;
@@ -88,6 +89,11 @@ TEST_F(WindowsProgram, StartsSamplesAndEndsFromItsTrayIcon)
     EXPECT_FALSE(p->style & (kThickFrame | kMinimizeBox | kMaximizeBox));
     EXPECT_TRUE((p->exStyle & kToolWindow) && (p->exStyle & kTopmost));
     EXPECT_TRUE(p->ownerExStyle & kToolWindow);  // the hidden application window
+
+    // The icon is in the notification area: its discs' colours in the taskbar's first cell.
+    const auto cell = x.Capture(kTrayX - 10, kTrayY - 10, 20, 20);
+    for (const std::uint32_t colour : {0x00FFFFu, 0xFFFF00u, 0xFF0000u})
+        EXPECT_NE(std::find(cell.begin(), cell.end(), colour), cell.end()) << std::hex << colour;
 
     // Press on the swatch bar, drag onto the desktop, release there.
     const int cx = p->left, cy = p->top;
