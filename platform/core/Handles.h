@@ -1,4 +1,5 @@
-// What stands behind the opaque handles of WinApi.h, apart from device contexts.
+// What stands behind the window handle of WinApi.h. Device contexts have a header of their
+// own; a cursor is each backend's own.
 #pragma once
 
 #include <vcl/PixelBuffer.h>
@@ -14,9 +15,5 @@ struct HWND__ {
     std::function<void()> ExStyleChanged;
 };
 
-struct HCURSOR__ {
-    PixelBuffer Image;  // alpha 0 where transparent
-    TPoint HotSpot;
-};
 
 }  // namespace vcl

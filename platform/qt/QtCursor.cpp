@@ -1,10 +1,44 @@
+#include <vcl/PictureFormats.h>
+#include <vcl/Resources.h>
+
 #include "../core/Backend.h"
-#include "../core/Handles.h"
 #include "QtConvert.h"
 
 #include <QCursor>
 #include <QGuiApplication>
 #include <QPixmap>
+
+#include <map>
+#include <string>
+#include <utility>
+
+namespace vcl {
+
+// A cursor decoded from the program's embedded .cur.
+struct HCURSOR__ {
+    PixelBuffer Image;  // alpha 0 where transparent
+    TPoint HotSpot;
+};
+
+HCURSOR LoadCursorA(HINSTANCE Instance, LPCSTR Name)
+{
+    // A cursor resource is shared: loaded once, the same handle each time, kept until exit.
+    static std::map<std::pair<HINSTANCE, std::string>, HCURSOR__> loaded;
+    const std::string name = Name ? Name : "";
+    if (const auto found = loaded.find({Instance, name}); found != loaded.end())
+        return &found->second;
+    const auto file = FindResource(Instance, name, "CURSOR");
+    if (file.empty())
+        return nullptr;
+    try {
+        const PaletteImage image = DecodeIconOrCursor(file);
+        return &loaded.emplace(std::pair{Instance, name}, HCURSOR__{image.ToPixels(), image.HotSpot}).first->second;
+    } catch (const EInvalidGraphic&) {
+        return nullptr;
+    }
+}
+
+}  // namespace vcl
 
 namespace vcl::backend {
 

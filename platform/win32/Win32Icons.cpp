@@ -1,11 +1,31 @@
 #include <vcl/PixelBuffer.h>
 
 #include "../core/Backend.h"
-#include "../core/Handles.h"
 #include "Win32Icons.h"
 
 #include <map>
+#include <string>
 #include <vector>
+
+namespace vcl {
+
+// A cursor is the system's own, from the program's resources.
+struct HCURSOR__ {
+    ::HCURSOR native;
+};
+
+HCURSOR LoadCursorA(HINSTANCE, LPCSTR Name)
+{
+    // The same handle each time, as the system gives the same cursor of a module.
+    static std::map<std::string, HCURSOR__> loaded;
+    const std::string name = Name ? Name : "";
+    if (const auto found = loaded.find(name); found != loaded.end())
+        return &found->second;
+    const ::HCURSOR native = ::LoadCursorA(GetModuleHandleA(nullptr), name.c_str());
+    return native ? &loaded.emplace(name, HCURSOR__{native}).first->second : nullptr;
+}
+
+}  // namespace vcl
 
 namespace vcl::win32 {
 
@@ -75,18 +95,8 @@ namespace vcl::backend {
 
 void SetApplicationCursor(HCURSOR__* cursor)
 {
-    // A cursor resource lives as long as the program, and so does its native twin.
-    static std::map<HCURSOR__*, ::HCURSOR> made;
-    if (!cursor) {
-        win32::CurrentCursorSlot() = nullptr;
-        ::SetCursor(::LoadCursorA(nullptr, IDC_ARROW));
-        return;
-    }
-    auto it = made.find(cursor);
-    if (it == made.end())
-        it = made.emplace(cursor, win32::MakeIcon(cursor->Image, true, {cursor->HotSpot.X, cursor->HotSpot.Y})).first;
-    win32::CurrentCursorSlot() = it->second;
-    ::SetCursor(win32::CurrentCursorSlot());
+    win32::CurrentCursorSlot() = cursor ? cursor->native : nullptr;
+    ::SetCursor(cursor ? cursor->native : ::LoadCursorA(nullptr, IDC_ARROW));
 }
 
 }  // namespace vcl::backend
