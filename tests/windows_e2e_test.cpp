@@ -95,22 +95,35 @@ TEST_F(WindowsProgram, StartsSamplesAndEndsFromItsTrayIcon)
     for (const std::uint32_t colour : {0x00FFFFu, 0xFFFF00u, 0xFF0000u})
         EXPECT_NE(std::find(cell.begin(), cell.end(), colour), cell.end()) << std::hex << colour;
 
-    // Press on the swatch bar, drag onto the desktop, release there.
+    // Press on the swatch bar, drag onto a window of known pixels, release there.
+    Process pattern = wine.Start(HUEPICK_PATTERN, {"600", "420", "64", "64", "gradient"});
+    const std::uint32_t target = 3 * 10 << 16 | 3 * 20 << 8 | 64;  // its pixel (10, 20)
+    ASSERT_TRUE(Eventually([&] { return x.PixelAt(610, 440) == target; }, 10000));
     const int cx = p->left, cy = p->top;
-    const std::uint32_t target = x.PixelAt(700, 600);
     x.MouseMove(cx + 85, cy + 180);
     x.MouseDown(1);
-    for (const auto& [mx, my] : {std::pair{400, 400}, {600, 550}, {700, 600}})
+    for (const auto& [mx, my] : {std::pair{400, 400}, {600, 430}, {610, 440}})
         x.MouseMove(mx, my);
-    EXPECT_TRUE(Eventually([&] { return x.PixelAt(cx + 11, cy + 171) == target; }, 5000));
-    EXPECT_EQ(x.PixelAt(cx + 10 + 79, cy + 10 + 79), target);                 // the magnifier's centre block
-    EXPECT_EQ(x.PixelAt(cx + 10 + 75, cy + 10 + 75), 0xFFFFFFu ^ target);     // the marker
+    EXPECT_TRUE(Eventually([&] { return x.PixelAt(cx + 11, cy + 171) == target; }, 5000));  // the swatch
+    EXPECT_EQ(x.PixelAt(cx + 10 + 79, cy + 10 + 79), target);                                // the centre block
+    EXPECT_EQ(x.PixelAt(cx + 10 + 75, cy + 10 + 75), 0xFFFFFFu ^ target);                    // the marker
     EXPECT_EQ(x.Cursor(), (CursorShape{32, 32, 8, 24}));
     x.MouseUp(1);
 
-    // A double click on the icon in Wine's taskbar ends the program.
+    // Frozen: the screen changes under the pointer, the reading does not.
+    Process cover = wine.Start(HUEPICK_PATTERN, {"590", "410", "84", "84", "green"});
+    ASSERT_TRUE(Eventually([&] { return x.PixelAt(610, 440) == 0x00FF00u; }, 10000));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(x.PixelAt(cx + 11, cy + 171), target);
+    EXPECT_EQ(x.PixelAt(cx + 10 + 79, cy + 10 + 79), target);
+
+    // A double click on the icon in Wine's taskbar ends the program and takes the icon away.
     ClickTray(x, 1, true);
     EXPECT_EQ(picker.WaitFor(5000ms), 0);
+    EXPECT_TRUE(Eventually([&] {
+        const auto after = x.Capture(kTrayX - 10, kTrayY - 10, 20, 20);
+        return std::find(after.begin(), after.end(), 0x00FFFFu) == after.end();
+    }));
 }
 
 TEST_F(WindowsProgram, TrayClicksAndCloseRequests)

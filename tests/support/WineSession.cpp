@@ -52,7 +52,12 @@ int WineSession::Wine(std::vector<std::string> args) const
     return p.WaitFor(std::chrono::seconds(120)).value_or(-1);
 }
 
-Process WineSession::Start(const std::string& exe) const { return Process({"wine", exe}, Env(), dir_ + "/program.log"); }
+Process WineSession::Start(const std::string& exe, const std::vector<std::string>& args) const
+{
+    std::vector<std::string> argv = {"wine", exe};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return Process(argv, Env(), dir_ + "/program.log");
+}
 
 std::string WineSession::Output(const std::string& exe, const std::vector<std::string>& args) const
 {

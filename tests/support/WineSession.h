@@ -17,7 +17,7 @@ public:
     ~WineSession();
 
     std::map<std::string, std::string> Env() const;
-    Process Start(const std::string& exe) const;
+    Process Start(const std::string& exe, const std::vector<std::string>& args = {}) const;
     // Runs a console program to its end and returns what it printed.
     std::string Output(const std::string& exe, const std::vector<std::string>& args = {}) const;
 
