@@ -162,3 +162,13 @@ TEST(WindowsReadouts, TheWindowsBuildGivesTheSameTexts)
     EXPECT_NE(out.find("[  PASSED  ]"), std::string::npos) << out;
     EXPECT_EQ(out.find("FAILED"), std::string::npos) << out;
 }
+
+TEST_F(WindowsProgram, ADoubleClickWhileTheAboutBoxIsOpenEndsBothLoops)
+{
+    ASSERT_TRUE(Visible(wine, 1));
+    ClickTray(x, 3);
+    ASSERT_TRUE(Eventually([&] { return x.FindNamed("Information").has_value(); }, 10000));
+    std::this_thread::sleep_for(700ms);
+    ClickTray(x, 1, true);
+    EXPECT_EQ(picker.WaitFor(5000ms), 0);
+}
