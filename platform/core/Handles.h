@@ -2,8 +2,6 @@
 // own; a cursor is each backend's own.
 #pragma once
 
-#include <vcl/PixelBuffer.h>
-#include <vcl/Types.h>
 #include <vcl/WinApi.h>
 
 #include <functional>
@@ -14,6 +12,5 @@ struct HWND__ {
     LONG ExStyle = 0;
     std::function<void()> ExStyleChanged;
 };
-
 
 }  // namespace vcl

@@ -2,7 +2,6 @@
 #include <vcl/PictureFormats.h>
 #include <vcl/Resources.h>
 
-
 namespace vcl {
 
 std::span<const unsigned char> FindResource(HINSTANCE Instance, const std::string& Name, const std::string& Type)

@@ -10,9 +10,6 @@
 #include <QScreen>
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
 
 namespace vcl::qt {
 
@@ -73,8 +70,7 @@ void XcbScreen::Capture(const TRect& area, PixelBuffer& out)
     const auto cookie = xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, static_cast<std::int16_t>(left),
                                       static_cast<std::int16_t>(top), static_cast<std::uint16_t>(right - left),
                                       static_cast<std::uint16_t>(bottom - top), ~0u);
-    const std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> reply(xcb_get_image_reply(c, cookie, nullptr),
-                                                                            &std::free);
+    const auto reply = x11::Own(xcb_get_image_reply(c, cookie, nullptr));
     if (!reply)
         return;
     const QImage image(xcb_get_image_data(reply.get()), right - left, bottom - top, (right - left) * 4,
@@ -85,8 +81,7 @@ void XcbScreen::Capture(const TRect& area, PixelBuffer& out)
 TPoint XcbScreen::CursorPos()
 {
     xcb_connection_t* c = connection_.get();
-    const std::unique_ptr<xcb_query_pointer_reply_t, decltype(&std::free)> reply(
-        xcb_query_pointer_reply(c, xcb_query_pointer(c, root_), nullptr), &std::free);
+    const auto reply = x11::Own(xcb_query_pointer_reply(c, xcb_query_pointer(c, root_), nullptr));
     return reply ? TPoint{reply->root_x, reply->root_y} : TPoint{};
 }
 

@@ -3,23 +3,12 @@
 #include <QGuiApplication>
 #include <QWidget>
 
-#include <cstdlib>
-#include <memory>
 #include <string_view>
 #include <vector>
 
 namespace vcl::qt::x11 {
 
 namespace {
-
-template <class Reply>
-using ReplyPtr = std::unique_ptr<Reply, decltype(&std::free)>;
-
-template <class Reply>
-ReplyPtr<Reply> Own(Reply* reply)
-{
-    return ReplyPtr<Reply>(reply, &std::free);
-}
 
 xcb_atom_t Atom(std::string_view name)
 {

@@ -1,14 +1,23 @@
 // What Qt does not offer on X11: the taskbar hints, and direct access to the root window.
 #pragma once
 
-#include <vcl/PixelBuffer.h>
-#include <vcl/Types.h>
-
 #include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
 
 class QWidget;
 
 namespace vcl::qt::x11 {
+
+// A reply from xcb, freed on every way out.
+template <class Reply>
+using ReplyPtr = std::unique_ptr<Reply, decltype(&std::free)>;
+template <class Reply>
+ReplyPtr<Reply> Own(Reply* reply)
+{
+    return ReplyPtr<Reply>(reply, &std::free);
+}
 
 // Qt's own connection, or nullptr when the program does not run on X11.
 xcb_connection_t* Connection();

@@ -31,12 +31,7 @@ namespace vcl::win32 {
 
 namespace {
 ::HICON programIcon = nullptr;
-}
-
-::HCURSOR& CurrentCursorSlot()
-{
-    static ::HCURSOR current = nullptr;
-    return current;
+::HCURSOR currentCursor = nullptr;
 }
 
 ::HICON MakeIcon(const PixelBuffer& picture, bool cursor, POINT hotSpot)
@@ -87,7 +82,7 @@ void SetProgramIcon(::HICON icon)
 
 ::HICON ProgramIcon() { return programIcon; }
 
-::HCURSOR CurrentCursor() { return CurrentCursorSlot(); }
+::HCURSOR CurrentCursor() { return currentCursor; }
 
 }  // namespace vcl::win32
 
@@ -95,7 +90,7 @@ namespace vcl::backend {
 
 void SetApplicationCursor(HCURSOR__* cursor)
 {
-    win32::CurrentCursorSlot() = cursor ? cursor->native : nullptr;
+    win32::currentCursor = cursor ? cursor->native : nullptr;
     ::SetCursor(cursor ? cursor->native : ::LoadCursorA(nullptr, IDC_ARROW));
 }
 

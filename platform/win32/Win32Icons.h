@@ -17,6 +17,5 @@ void SetProgramIcon(::HICON icon);
 
 // The cursor the program shows over its windows, or nullptr for the arrow.
 ::HCURSOR CurrentCursor();
-::HCURSOR& CurrentCursorSlot();
 
 }  // namespace vcl::win32

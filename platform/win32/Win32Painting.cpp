@@ -3,11 +3,8 @@
 
 #include "Win32Painting.h"
 
-#include <cstdlib>
 #include <list>
 #include <memory>
-#include <utility>
-#include <vector>
 
 namespace vcl::win32 {
 
