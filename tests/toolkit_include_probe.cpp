@@ -1,2 +1,3 @@
-// Compiled as program code by a test that expects the build to fail here.
-#include <xcb/xcb.h>
+// Compiled as program code by tests that expect the build to stop at the named header's
+// poisoned #error.
+#include PROBED_HEADER
