@@ -19,7 +19,7 @@ struct Picker {
     WindowGeometry g;
 
     explicit Picker(XSession& session)
-        : x(session), process({HUEPICK_BINARY}, session.Env(), ::testing::TempDir() + "/huepick.log")
+        : x(session), process({HUEPICK_BINARY}, session.Env(), session.Path("huepick.log"))
     {
         const auto w = x.WaitForClient("HUEPICK", process.Pid());
         if (!w || !Eventually([&] { return x.IsViewable(*w) && x.FrameExtents(*w).size() == 4; }))
@@ -84,7 +84,7 @@ TEST(SamplingOnScreen, DragReadsThePixelUnderThePointerAndReleaseFreezesIt)
     x.MouseUp(1);  // released over the other window
     EXPECT_TRUE(Eventually([&] { return picker.At(8, 168) == kLight; }));
     EXPECT_TRUE(Eventually([&] { return x.Cursor() == normal; }));
-    x.SavePng(::testing::TempDir() + "/sampling.png", picker.g.x, picker.g.y, picker.g.width, picker.g.height);
+    x.SavePng(x.Path("sampling.png"), picker.g.x, picker.g.y, picker.g.width, picker.g.height);
 
     // Frozen: the screen changes under the pointer, the reading does not.
     x.Repaint(pattern, 64, 64, [](int, int) { return 0x00FF00u; });

@@ -67,7 +67,7 @@ bool Spin(const std::function<bool()>& condition, int timeoutMs)
 TEST(StatusNotifierHost, IconRegistersAndTwoQuickActivationsEndTheProgram)
 {
     XSession x;
-    const std::string bus = ::testing::TempDir() + "/huepick-sni-bus-" + std::to_string(getpid());
+    const std::string bus = x.Path("bus");
     std::filesystem::remove(bus);
     Process daemon({"dbus-daemon", "--session", "--nofork", "--address=unix:path=" + bus});
     ASSERT_TRUE(Eventually([&] { return std::filesystem::exists(bus); }));
@@ -81,7 +81,7 @@ TEST(StatusNotifierHost, IconRegistersAndTwoQuickActivationsEndTheProgram)
 
     auto env = x.Env();
     env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + bus;
-    Process picker({HUEPICK_BINARY}, env, ::testing::TempDir() + "/huepick-sni.log");
+    Process picker({HUEPICK_BINARY}, env, x.Path("huepick.log"));
     ASSERT_TRUE(Spin([&] { return !watcher.registered.isEmpty(); }, 10000)) << "the icon did not register";
 
     for (int i = 0; i < 2; ++i)

@@ -19,7 +19,7 @@ bool Holds(const std::vector<std::uint32_t>& atoms, xcb_atom_t atom)
 class Startup : public ::testing::Test {
 protected:
     XSession x;
-    Process StartPicker() { return Process({HUEPICK_BINARY}, x.Env(), ::testing::TempDir() + "/huepick.log"); }
+    Process StartPicker() { return Process({HUEPICK_BINARY}, x.Env(), x.Path("huepick.log")); }
 
 };
 
@@ -70,7 +70,7 @@ TEST_F(Startup, PaintsItsInitialLook)
         g = x.Geometry(*w);
         return x.IsViewable(*w) && x.PixelAt(g.x + 8 + 77, g.y + 8 + 77) == kFace;
     }));
-    x.SavePng(::testing::TempDir() + "/startup.png", g.x, g.y, g.width, g.height);
+    x.SavePng(x.Path("startup.png"), g.x, g.y, g.width, g.height);
     const auto at = [&](int cx, int cy) { return x.PixelAt(g.x + cx, g.y + cy); };
 
     // Magnifier frame at (8, 8): outer ring sunken, inner ring raised.

@@ -15,7 +15,7 @@ protected:
         if (trayFirst)
             x.StartTray();
         picker = std::make_unique<Process>(std::vector<std::string>{HUEPICK_BINARY}, x.Env(),
-                                           ::testing::TempDir() + "/huepick.log");
+                                           x.Path("huepick.log"));
         const auto w = x.WaitForClient("HUEPICK", picker->Pid());
         ASSERT_TRUE(w) << WhyNoWindow(*picker);
         window = *w;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/prctl.h>
@@ -20,6 +21,7 @@ namespace testing_support {
 
 Process::Process(std::vector<std::string> argv, const std::map<std::string, std::string>& env, const std::string& log,
                  int extraFd)
+    : log_(log)
 {
     std::map<std::string, std::string> merged;
     for (char** e = environ; *e; ++e) {
@@ -64,7 +66,10 @@ Process::Process(std::vector<std::string> argv, const std::map<std::string, std:
     }
 }
 
-Process::Process(Process&& other) noexcept : pid_(other.pid_), status_(other.status_) { other.pid_ = -1; }
+Process::Process(Process&& other) noexcept : pid_(other.pid_), status_(other.status_), log_(std::move(other.log_))
+{
+    other.pid_ = -1;
+}
 
 Process::~Process() { Terminate(); }
 
@@ -99,15 +104,16 @@ void Process::Terminate()
 
 std::string WhyNoWindow(Process& program)
 {
+    const std::string output = "\nits output is in " + program.Log();
     if (const auto code = program.WaitFor(std::chrono::milliseconds(0)))
-        return "it exited with " + std::to_string(*code);
+        return "it exited with " + std::to_string(*code) + output;
     const std::string log = "/tmp/huepick-why-" + std::to_string(program.Pid()) + ".txt";
     Process gdb({"gdb", "-p", std::to_string(program.Pid()), "-batch", "-ex", "thread apply all bt"}, {}, log);
     gdb.WaitFor(std::chrono::seconds(60));
     std::ifstream in(log);
     const std::string threads((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::remove(log.c_str());
-    return "it is still running, its threads:\n" + threads;
+    return "it is still running, its threads:\n" + threads + output;
 }
 
 int Run(std::vector<std::string> argv, const std::map<std::string, std::string>& env)

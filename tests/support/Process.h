@@ -23,6 +23,7 @@ public:
     ~Process();
 
     pid_t Pid() const { return pid_; }
+    const std::string& Log() const { return log_; }
     // The exit code once it has exited within the time, or nothing; a signal reads as 128 + n.
     std::optional<int> WaitFor(std::chrono::milliseconds timeout);
     bool Running();
@@ -31,9 +32,11 @@ public:
 private:
     pid_t pid_ = -1;
     std::optional<int> status_;
+    std::string log_;
 };
 
-// Why a program showed no window: its exit code, or where its threads wait (from gdb).
+// Why a program showed no window: its exit code, or where its threads wait (from gdb); and
+// where its output is.
 std::string WhyNoWindow(Process& program);
 
 // Runs a command to its end and returns its exit code.

@@ -8,10 +8,10 @@
 
 namespace testing_support {
 
-WineSession::WineSession(XSession& x) : x_(x)
+WineSession::WineSession(XSession& x) : x_(x), dir_(x.Path("wine"))
 {
-    char dirTemplate[] = "/tmp/huepick-wine-XXXXXX";
-    dir_ = mkdtemp(dirTemplate);
+    // Its logs go with the X session's; the prefix goes with this session.
+    std::filesystem::create_directory(dir_);
     if (Wine({"wineboot", "-i"}) != 0)
         throw std::runtime_error("wineboot failed");
     Wine({"wine", "reg", "add", "HKCU\\Software\\Wine\\Explorer", "/v", "Desktop", "/d", "Default", "/f"});
@@ -32,7 +32,7 @@ WineSession::~WineSession()
     desktop_.reset();
     server_.reset();
     std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
+    std::filesystem::remove_all(dir_ + "/prefix", ignored);
 }
 
 std::map<std::string, std::string> WineSession::Env() const

@@ -1,5 +1,6 @@
 // Windows programs under Wine on an XSession: a private prefix with a virtual desktop whose
-// origin is the X origin, ended (its wineserver too) when the session ends.
+// origin is the X origin, ended (its wineserver too) when the session ends. Its logs are in
+// the X session's folder.
 #pragma once
 
 #include "support/XSession.h"

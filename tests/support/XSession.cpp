@@ -1,6 +1,7 @@
 #include "XSession.h"
 
 #include <algorithm>
+#include <exception>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
@@ -38,6 +39,20 @@ std::string ReadDisplayNumber(int fd)
     return ":" + number;
 }
 
+// A new folder in the temporary folder, named after the running test (short enough for the
+// sockets made in it).
+std::string MakeTestFolder()
+{
+    std::string name = "huepick";
+    if (const auto* test = ::testing::UnitTest::GetInstance()->current_test_info())
+        name += (std::string("-") + test->test_suite_name() + "." + test->name()).substr(0, 60);
+    std::replace(name.begin(), name.end(), '/', '_');
+    std::string path = ::testing::TempDir() + name + "-XXXXXX";
+    if (!mkdtemp(path.data()))
+        throw std::runtime_error("cannot make a folder for " + path);
+    return path;
+}
+
 }  // namespace
 
 std::unique_ptr<Process> XSession::StartServer(std::vector<std::string> argv, const std::string& log, std::string& display)
@@ -58,15 +73,15 @@ std::unique_ptr<Process> XSession::StartServer(std::vector<std::string> argv, co
 
 XSession::XSession(XSessionOptions options)
 {
-    char dirTemplate[] = "/tmp/huepick-test-XXXXXX";
-    runtimeDir_ = mkdtemp(dirTemplate);
-    server_ = StartServer({"Xvfb", "-screen", "0", options.screen}, runtimeDir_ + "/xvfb.log", display_);
+    runtimeDir_ = MakeTestFolder();
+    logsTrace_.emplace(__FILE__, __LINE__, "the session's logs are in " + runtimeDir_);
+    server_ = StartServer({"Xvfb", "-screen", "0", options.screen}, Path("xvfb.log"), display_);
     if (options.monitors.size() > 1) {
         std::vector<std::string> argv = {"Xephyr", "+xinerama"};
         for (const std::string& m : options.monitors)
             argv.insert(argv.end(), {"-screen", m});
         std::string nested;
-        nested_ = StartServer(argv, runtimeDir_ + "/xephyr.log", nested);
+        nested_ = StartServer(argv, Path("xephyr.log"), nested);
         display_ = nested;
     }
 
@@ -76,7 +91,7 @@ XSession::XSession(XSessionOptions options)
     root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
 
     if (options.windowManager) {
-        windowManager_ = std::make_unique<Process>(std::vector<std::string>{"openbox"}, Env(), runtimeDir_ + "/wm.log");
+        windowManager_ = std::make_unique<Process>(std::vector<std::string>{"openbox"}, Env(), Path("wm.log"));
         if (!Eventually([&] { return !Cardinals(root_, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).empty(); }, 10000))
             throw std::runtime_error("the window manager did not start");
         WaitUntilManaging();
@@ -93,6 +108,9 @@ XSession::~XSession()
         xcb_disconnect(connection_);
     nested_.reset();
     server_.reset();
+    // A test that failed, or is leaving by an exception, keeps its logs.
+    if (::testing::Test::HasFailure() || std::uncaught_exceptions() > 0)
+        return;
     std::error_code ignored;
     std::filesystem::remove_all(runtimeDir_, ignored);
 }
@@ -138,7 +156,7 @@ void XSession::StartTray()
     tray_ = std::make_unique<Process>(
         std::vector<std::string>{"trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width",
                                  "120", "--height", "24", "--SetDockType", "true", "--transparent", "false"},
-        Env(), runtimeDir_ + "/tray.log");
+        Env(), Path("tray.log"));
     const xcb_atom_t selection = Atom("_NET_SYSTEM_TRAY_S0");
     Eventually([&] {
         const auto owner = Own(xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, selection), nullptr));
@@ -202,7 +220,7 @@ std::optional<xcb_window_t> XSession::WaitForClient(const std::string& title, st
         }
         if (windowManager_)
             std::fprintf(stderr, "The window manager is %s. It said:\n", windowManager_->Running() ? "running" : "gone");
-        std::ifstream log(runtimeDir_ + "/wm.log");
+        std::ifstream log(Path("wm.log"));
         std::fprintf(stderr, "%s\n", std::string(std::istreambuf_iterator<char>(log), {}).c_str());
     }
     return found;

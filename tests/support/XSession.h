@@ -1,9 +1,12 @@
 // A private desktop for one test program: its own Xvfb on a display number the server picks,
-// a window manager, and optionally a tray; all stopped by PID when the session ends.
+// a window manager, and optionally a tray; all stopped by PID when the session ends. Its
+// folder, named after the test, holds their logs; it is kept, and named in every failure
+// message, when the test fails.
 #pragma once
 
 #include "Process.h"
 
+#include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
 #include <cstdint>
@@ -45,6 +48,8 @@ public:
     ~XSession();
 
     const std::string& Display() const { return display_; }
+    // A file in the session's folder: a log of a program the test starts, a picture it saves.
+    std::string Path(const std::string& name) const { return runtimeDir_ + "/" + name; }
     // The environment a program needs to run on this display.
     std::map<std::string, std::string> Env() const;
     xcb_connection_t* Connection() const { return connection_; }
@@ -97,6 +102,7 @@ private:
 
     std::string display_;
     std::string runtimeDir_;
+    std::optional<::testing::ScopedTrace> logsTrace_;
     std::unique_ptr<Process> server_;
     std::unique_ptr<Process> nested_;
     std::unique_ptr<Process> windowManager_;
