@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -107,8 +108,53 @@ TEST(DamagedPictures, EveryTruncationIsRefused)
         const auto decode = [&](std::span<const unsigned char> bytes) {
             return std::string(type) == "BITMAP" ? DecodeBmp(bytes) : DecodeIconOrCursor(bytes);
         };
-        for (std::size_t size = 0; size < whole.size(); ++size)
-            EXPECT_THROW(decode(whole.first(size)), EInvalidGraphic) << name << " cut at " << size;
+        for (std::size_t size = 0; size < whole.size(); ++size) {
+            const std::vector<unsigned char> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
+            EXPECT_THROW(decode(cut), EInvalidGraphic) << name << " cut at " << size;
+        }
+    }
+}
+
+// Random damage to the real pictures, each then cut at a random length: the decoder refuses
+// the file or returns a picture whose every index is in its palette. A fixed seed repeats the
+// same files each run; under the sanitizers, a read past a file's end stops the test.
+TEST(DamagedPictures, RandomDamageIsRefusedOrReadWithinTheFile)
+{
+    std::mt19937 random(20240611);
+    const std::uint32_t extremes[] = {0, 1, 2, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0x10000, 4096, 8192};
+    for (const auto& [name, type] :
+         {std::pair{"MAINICON", "ICON"}, {"TRAYICON", "ICON"}, {"PIPETKA", "CURSOR"}, {"SWATCH", "BITMAP"}}) {
+        const auto whole = Resource(name, type);
+        const auto decode = std::string(type) == "BITMAP" ? DecodeBmp : DecodeIconOrCursor;
+        for (int round = 0; round < 3000; ++round) {
+            std::vector<unsigned char> file(whole.begin(), whole.end());
+            // Mostly in the headers, where the sizes and offsets are.
+            const auto somewhere = [&] {
+                const std::size_t limit = random() % 2 ? std::min<std::size_t>(file.size(), 80) : file.size();
+                return static_cast<std::size_t>(random() % limit);
+            };
+            for (int change = 1 + static_cast<int>(random() % 4); change > 0; --change) {
+                const std::size_t at = somewhere();
+                if (random() % 2 || at + 4 > file.size()) {
+                    file[at] = static_cast<unsigned char>(random());
+                } else {
+                    const std::uint32_t value = extremes[random() % std::size(extremes)];
+                    for (int i = 0; i < 4; ++i)
+                        file[at + i] = static_cast<unsigned char>(value >> (8 * i));
+                }
+            }
+            // A copy of its own, so that a read past the end leaves the allocation.
+            const std::size_t length = random() % 4 ? file.size() : random() % (file.size() + 1);
+            const std::vector<unsigned char> damaged(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length));
+            try {
+                const PaletteImage image = decode(damaged);
+                ASSERT_EQ(image.Indices.size(), static_cast<std::size_t>(image.Width) * image.Height) << name << " round " << round;
+                for (std::uint8_t index : image.Indices)
+                    ASSERT_LT(index, image.Palette.size()) << name << " round " << round;
+                EXPECT_EQ(image.ToPixels().Pixels.size(), image.Indices.size());
+            } catch (const EInvalidGraphic&) {
+            }
+        }
     }
 }
 
