@@ -1,4 +1,5 @@
 #include "Backend.h"
+#include "Dispatch.h"
 #include "DeviceContext.h"
 
 #include <vcl/ExtCtrls.h>
@@ -120,7 +121,7 @@ TTimer::TTimer(TComponent* Owner, const Props& props)
       Enabled(props.Enabled, [this] { Update(); }),
       Interval(props.Interval, [this] { Update(); }),
       peer_(backend::NewTimerPeer([this] {
-          Application->Deliver([this] {
+          dispatch::Call([this] {
               if (OnTimer)
                   OnTimer(this);
           });

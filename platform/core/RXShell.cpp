@@ -1,4 +1,5 @@
 #include "Backend.h"
+#include "Dispatch.h"
 
 #include <vcl/Forms.h>
 #include <vcl/RXShell.h>
@@ -11,7 +12,7 @@ TRxTrayIcon::TRxTrayIcon(TComponent* Owner, const Props& props)
       Active(props.Active, [this] { Update(); }),
       Enabled(props.Enabled),
       peer_(backend::NewTrayPeer([this](TrayAction action, TPoint pointer) {
-          Application->Deliver([&] { ActionReported(action, pointer); });
+          dispatch::Call([&] { ActionReported(action, pointer); });
       }))
 {
     icon_.OnChange = [this](TObject*) { Update(); };

@@ -1,4 +1,5 @@
 #include "../core/Backend.h"
+#include "../core/Dispatch.h"
 #include "QtConvert.h"
 #include "X11.h"
 
@@ -62,7 +63,7 @@ public:
     {
         QObject::connect(&notifier_, &QSocketNotifier::activated, [&signal] {
             signal.Consume();
-            EndProgram();
+            dispatch::EndProgram();
         });
         qApp->installEventFilter(this);
     }
@@ -72,17 +73,11 @@ protected:
     {
         if (watched != qApp || event->type() != QEvent::Quit)
             return false;
-        EndProgram();
+        dispatch::EndProgram();
         return true;
     }
 
 private:
-    static void EndProgram()
-    {
-        if (Application)
-            Application->Terminate();
-    }
-
     QSocketNotifier notifier_;
 };
 
@@ -152,7 +147,7 @@ std::unique_ptr<EventLoop> NewEventLoop() { return std::make_unique<QtEventLoop>
 void Post(std::function<void()> call)
 {
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [call = std::move(call)] { Application->Deliver(call); }, Qt::QueuedConnection);
+        QCoreApplication::instance(), [call = std::move(call)] { dispatch::Call(call); }, Qt::QueuedConnection);
 }
 
 std::unique_ptr<TimerPeer> NewTimerPeer(std::function<void()> tick) { return std::make_unique<QtTimerPeer>(std::move(tick)); }

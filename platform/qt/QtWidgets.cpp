@@ -1,5 +1,6 @@
 #include "QtWidgets.h"
 
+#include "../core/Dispatch.h"
 #include "QtConvert.h"
 #include "QtPaintSurface.h"
 #include "X11.h"
@@ -24,18 +25,16 @@ bool ToButton(Qt::MouseButton button, TMouseButton& out)
     }
 }
 
-TShiftState ToShift(const QMouseEvent& event)
+dispatch::MouseKeys KeysOf(const QMouseEvent& event)
 {
-    TShiftState shift = 0;
     const auto mods = event.modifiers();
     const auto buttons = event.buttons();
-    if (mods & Qt::ShiftModifier) shift |= ssShift;
-    if (mods & Qt::AltModifier) shift |= ssAlt;
-    if (mods & Qt::ControlModifier) shift |= ssCtrl;
-    if (buttons & Qt::LeftButton) shift |= ssLeft;
-    if (buttons & Qt::RightButton) shift |= ssRight;
-    if (buttons & Qt::MiddleButton) shift |= ssMiddle;
-    return shift;
+    return {.shift = mods.testFlag(Qt::ShiftModifier),
+            .ctrl = mods.testFlag(Qt::ControlModifier),
+            .alt = mods.testFlag(Qt::AltModifier),
+            .left = buttons.testFlag(Qt::LeftButton),
+            .right = buttons.testFlag(Qt::RightButton),
+            .middle = buttons.testFlag(Qt::MiddleButton)};
 }
 
 TPoint ToPoint(const QMouseEvent& event)
@@ -56,14 +55,14 @@ void ControlWidget::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     QtPaintSurface surface(painter);
-    Application->Deliver([&] { control_.Paint(surface); });
+    dispatch::Paint(control_, surface);
 }
 
 void ControlWidget::mousePressEvent(QMouseEvent* event)
 {
     TMouseButton button;
     if (ToButton(event->button(), button))
-        Application->Deliver([&] { control_.MousePressed(button, ToShift(*event), ToPoint(*event)); });
+        dispatch::MousePressed(control_, button, KeysOf(*event), false, ToPoint(*event));
 }
 
 void ControlWidget::mouseDoubleClickEvent(QMouseEvent* event)
@@ -71,14 +70,14 @@ void ControlWidget::mouseDoubleClickEvent(QMouseEvent* event)
     // The second press of a double click is still a press.
     TMouseButton button;
     if (ToButton(event->button(), button))
-        Application->Deliver([&] { control_.MousePressed(button, ToShift(*event) | ssDouble, ToPoint(*event)); });
+        dispatch::MousePressed(control_, button, KeysOf(*event), true, ToPoint(*event));
 }
 
 void ControlWidget::mouseReleaseEvent(QMouseEvent* event)
 {
     TMouseButton button;
     if (ToButton(event->button(), button))
-        Application->Deliver([&] { control_.MouseReleased(button, ToShift(*event), ToPoint(*event)); });
+        dispatch::MouseReleased(control_, button, KeysOf(*event), ToPoint(*event));
 }
 
 FormWindow::FormWindow(TForm& form)
@@ -121,13 +120,13 @@ void FormWindow::closeEvent(QCloseEvent* event)
 {
     // The form decides; the window only reports the request.
     event->ignore();
-    Application->Deliver([this] { form_.CloseRequested(); });
+    dispatch::CloseRequested(form_);
 }
 
 void FormWindow::moveEvent(QMoveEvent*)
 {
     const QPoint frame = pos();
-    form_.FrameMoved({frame.x(), frame.y()});
+    dispatch::FrameMoved(form_, {frame.x(), frame.y()});
 }
 
 void WidgetPeer::SetBounds(const TRect& bounds)

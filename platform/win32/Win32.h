@@ -73,6 +73,22 @@ private:
     ::HDC dc_;
 };
 
+// A window's paint from BeginPaint, ended with EndPaint on every way out, so a failing paint
+// still validates the window and shows the caret again.
+class PaintScope {
+public:
+    explicit PaintScope(::HWND wnd) : wnd_(wnd), dc_(BeginPaint(wnd, &ps_)) {}
+    PaintScope(const PaintScope&) = delete;
+    PaintScope& operator=(const PaintScope&) = delete;
+    ~PaintScope() { EndPaint(wnd_, &ps_); }
+    operator ::HDC() const { return dc_; }
+
+private:
+    ::HWND wnd_;
+    PAINTSTRUCT ps_{};
+    ::HDC dc_;
+};
+
 // A memory device context from CreateCompatibleDC, freed with DeleteDC.
 class MemoryContext {
 public:

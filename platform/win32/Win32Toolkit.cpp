@@ -2,6 +2,7 @@
 #include <vcl/Forms.h>
 
 #include "../core/Backend.h"
+#include "../core/Dispatch.h"
 #include "Win32Helper.h"
 #include "Win32Icons.h"
 
@@ -55,8 +56,7 @@ LRESULT CALLBACK HelperProc(::HWND wnd, UINT message, WPARAM wParam, LPARAM lPar
         if (wParam) {
             for (auto& [id, tray] : Trays())
                 tray.remove();
-            if (Application)
-                Application->Terminate();
+            dispatch::EndProgram();
         }
         return 0;
     default:
@@ -156,7 +156,7 @@ std::unique_ptr<EventLoop> NewEventLoop() { return std::make_unique<win32::Win32
 
 void Post(std::function<void()> call)
 {
-    auto* heap = new std::function<void()>([call = std::move(call)] { Application->Deliver(call); });
+    auto* heap = new std::function<void()>([call = std::move(call)] { dispatch::Call(call); });
     if (!PostMessageA(win32::HelperWindow(), win32::WM_APP_POST, 0, reinterpret_cast<LPARAM>(heap)))
         delete heap;
 }

@@ -2,6 +2,7 @@
 #include <vcl/Forms.h>
 
 #include "../core/Backend.h"
+#include "../core/Dispatch.h"
 #include "Win32Icons.h"
 #include "Win32Painting.h"
 
@@ -46,15 +47,15 @@ protected:
     ::HWND wnd_;
 };
 
-TShiftState ShiftOf(WPARAM keys)
+// The mouse message carries every key but Alt, which the keyboard state has.
+dispatch::MouseKeys KeysOf(WPARAM keys)
 {
-    TShiftState shift = 0;
-    if (keys & MK_SHIFT) shift |= ssShift;
-    if (keys & MK_CONTROL) shift |= ssCtrl;
-    if (keys & MK_LBUTTON) shift |= ssLeft;
-    if (keys & MK_RBUTTON) shift |= ssRight;
-    if (keys & MK_MBUTTON) shift |= ssMiddle;
-    return shift;
+    return {.shift = (keys & MK_SHIFT) != 0,
+            .ctrl = (keys & MK_CONTROL) != 0,
+            .alt = GetKeyState(VK_MENU) < 0,
+            .left = (keys & MK_LBUTTON) != 0,
+            .right = (keys & MK_RBUTTON) != 0,
+            .middle = (keys & MK_MBUTTON) != 0};
 }
 
 TPoint PointOf(LPARAM lParam)
@@ -62,25 +63,23 @@ TPoint PointOf(LPARAM lParam)
     return {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
 }
 
-void Paint(TControl& control, ::HWND wnd)
+void Paint(const TControl& control, ::HWND wnd)
 {
-    PAINTSTRUCT ps;
-    const ::HDC dc = BeginPaint(wnd, &ps);
+    const PaintScope paint(wnd);
     // A control that leaves pixels uncovered shows its parent's painting there.
     if (!control.Opaque && control.Parent) {
-        GdiPaintSurface beneath(dc, {-control.Left, -control.Top});
-        control.Parent->Paint(beneath);
+        GdiPaintSurface beneath(paint, {-control.Left, -control.Top});
+        dispatch::Paint(*control.Parent, beneath);
     }
-    GdiPaintSurface surface(dc, {0, 0});
-    control.Paint(surface);
-    EndPaint(wnd, &ps);
+    GdiPaintSurface surface(paint, {0, 0});
+    dispatch::Paint(control, surface);
 }
 
 LRESULT WindowPeerBase::Receive(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_PAINT:
-        Application->Deliver([&] { Paint(control_, wnd_); });
+        Paint(control_, wnd_);
         return 0;
     case WM_ERASEBKGND:
         return 1;  // Paint covers everything
@@ -88,28 +87,26 @@ LRESULT WindowPeerBase::Receive(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDBLCLK:
         // The left button holds the mouse until its release.
         SetCapture(wnd_);
-        Application->Deliver([&] {
-            control_.MousePressed(mbLeft, ShiftOf(wParam) | (message == WM_LBUTTONDBLCLK ? TShiftState{ssDouble} : TShiftState{0}), PointOf(lParam));
-        });
+        dispatch::MousePressed(control_, mbLeft, KeysOf(wParam), message == WM_LBUTTONDBLCLK, PointOf(lParam));
         return 0;
     case WM_RBUTTONDOWN:
     case WM_RBUTTONDBLCLK:
-        Application->Deliver([&] { control_.MousePressed(mbRight, ShiftOf(wParam), PointOf(lParam)); });
+        dispatch::MousePressed(control_, mbRight, KeysOf(wParam), message == WM_RBUTTONDBLCLK, PointOf(lParam));
         return 0;
     case WM_MBUTTONDOWN:
     case WM_MBUTTONDBLCLK:
-        Application->Deliver([&] { control_.MousePressed(mbMiddle, ShiftOf(wParam), PointOf(lParam)); });
+        dispatch::MousePressed(control_, mbMiddle, KeysOf(wParam), message == WM_MBUTTONDBLCLK, PointOf(lParam));
         return 0;
     case WM_LBUTTONUP:
         if (GetCapture() == wnd_)
             ReleaseCapture();
-        Application->Deliver([&] { control_.MouseReleased(mbLeft, ShiftOf(wParam), PointOf(lParam)); });
+        dispatch::MouseReleased(control_, mbLeft, KeysOf(wParam), PointOf(lParam));
         return 0;
     case WM_RBUTTONUP:
-        Application->Deliver([&] { control_.MouseReleased(mbRight, ShiftOf(wParam), PointOf(lParam)); });
+        dispatch::MouseReleased(control_, mbRight, KeysOf(wParam), PointOf(lParam));
         return 0;
     case WM_MBUTTONUP:
-        Application->Deliver([&] { control_.MouseReleased(mbMiddle, ShiftOf(wParam), PointOf(lParam)); });
+        dispatch::MouseReleased(control_, mbMiddle, KeysOf(wParam), PointOf(lParam));
         return 0;
     case WM_SETCURSOR:
         if (const ::HCURSOR cursor = CurrentCursor()) {
@@ -199,12 +196,12 @@ public:
     {
         switch (message) {
         case WM_CLOSE:
-            Application->Deliver([this] { form_.CloseRequested(); });
+            dispatch::CloseRequested(form_);
             return 0;
         case WM_MOVE: {
             RECT r;
             GetWindowRect(wnd_, &r);
-            form_.FrameMoved({r.left, r.top});
+            dispatch::FrameMoved(form_, {r.left, r.top});
             return 0;
         }
         case WM_QUERYENDSESSION:

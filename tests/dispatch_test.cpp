@@ -1,0 +1,123 @@
+// Events from the toolkit reach the controls through one path: a paint that fails shows its
+// error after the paint, and the shift state a handler sees follows one rule.
+#include "support/ModalBoxes.h"
+
+#include "qt/QtWidgets.h"
+
+#include <vcl/ExtCtrls.h>
+#include <vcl/Forms.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
+using namespace vcl;
+using testing_support::ModalBoxes;
+
+namespace {
+
+// A panel whose painting can be made to fail, and whose widget the test can reach.
+class TestPanel final : public TPanel {
+public:
+    using TPanel::TPanel;
+    bool failing = false;
+    mutable int paints = 0;
+
+    void Paint(PaintSurface& surface) const override
+    {
+        ++paints;
+        if (failing)
+            throw std::runtime_error("Cannot paint");
+        TPanel::Paint(surface);
+    }
+    QWidget& Widget() const { return *dynamic_cast<qt::WidgetPeer&>(*Peer()).Widget(); }
+};
+
+struct ShownPanel {
+    std::unique_ptr<TForm> form = std::make_unique<TForm>(Application, TForm::Props{.ClientWidth = 60, .ClientHeight = 40});
+    TestPanel* panel = new TestPanel(form.get(), {.Parent = form.get(), .Width = 60, .Height = 40});
+
+    ShownPanel()
+    {
+        form->Show();
+        QApplication::processEvents();  // mapped and exposed, so a repaint really paints
+    }
+};
+
+}  // namespace
+
+TEST(Dispatch, AFailingPaintShowsOneErrorBoxAfterThePaint)
+{
+    Application->Title = "HUEPICK";
+    ShownPanel shown;
+    QWidget& widget = shown.panel->Widget();
+    shown.panel->failing = true;
+    bool paintedWhileBoxOpen = true;
+    ModalBoxes boxes({[&](QMessageBox& box) {
+        EXPECT_EQ(box.windowTitle(), "HUEPICK");
+        EXPECT_EQ(box.text(), "Cannot paint.");
+        paintedWhileBoxOpen = widget.paintingActive();
+        // Painting fails again beneath the box: no second box stacks on it.
+        widget.repaint();
+        QApplication::processEvents();
+        ModalBoxes::Ok(box);
+    }});
+    const int before = shown.panel->paints;
+    widget.repaint();
+    widget.repaint();
+    EXPECT_GT(shown.panel->paints, before);
+    EXPECT_EQ(boxes.Opened(), 0) << "the box opened inside the paint";
+    EXPECT_TRUE(boxes.Finish());
+    QApplication::processEvents();
+    EXPECT_EQ(boxes.Opened(), 1);
+    EXPECT_FALSE(paintedWhileBoxOpen);
+}
+
+TEST(Dispatch, ShiftStateCarriesKeysButtonsAndTheDoubleClickOfEveryButton)
+{
+    struct Case {
+        QEvent::Type type;
+        Qt::MouseButton button;
+        Qt::MouseButtons held;
+        Qt::KeyboardModifiers keys;
+        TMouseButton expectedButton;
+        TShiftState expected;
+    };
+    const Case cases[] = {
+        {QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier, mbLeft, ssLeft},
+        {QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, Qt::AltModifier, mbLeft, ssLeft | ssAlt},
+        {QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton | Qt::LeftButton,
+         Qt::ShiftModifier | Qt::ControlModifier, mbRight, ssRight | ssLeft | ssShift | ssCtrl},
+        {QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier, mbLeft, ssLeft | ssDouble},
+        {QEvent::MouseButtonDblClick, Qt::RightButton, Qt::RightButton, Qt::AltModifier, mbRight,
+         ssRight | ssAlt | ssDouble},
+        {QEvent::MouseButtonDblClick, Qt::MiddleButton, Qt::MiddleButton, Qt::NoModifier, mbMiddle,
+         ssMiddle | ssDouble},
+        {QEvent::MouseButtonRelease, Qt::MiddleButton, Qt::NoButton, Qt::ShiftModifier, mbMiddle, ssShift},
+    };
+    ShownPanel shown;
+    for (const Case& c : cases) {
+        TMouseButton button = mbLeft;
+        TShiftState shift = 0xFFFFu;
+        const TMouseEvent note = [&](TObject*, TMouseButton b, TShiftState s, int, int) {
+            button = b;
+            shift = s;
+        };
+        shown.panel->OnMouseDown = note;
+        shown.panel->OnMouseUp = note;
+        QMouseEvent event(c.type, QPointF(5, 6), QPointF(5, 6), c.button, c.held, c.keys);
+        QApplication::sendEvent(&shown.panel->Widget(), &event);
+        EXPECT_EQ(button, c.expectedButton) << "case " << &c - cases;
+        EXPECT_EQ(shift, c.expected) << "case " << &c - cases;
+        if (c.type != QEvent::MouseButtonRelease) {
+            // Leave no button noted as held by the control.
+            QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 6), QPointF(5, 6), c.button, Qt::NoButton,
+                                Qt::NoModifier);
+            QApplication::sendEvent(&shown.panel->Widget(), &release);
+        }
+    }
+}
