@@ -65,20 +65,16 @@ void BM_TickPointerMoving(benchmark::State& state)
 }
 BENCHMARK(BM_TickPointerMoving)->Name("tick, pointer moving");
 
-// One way of capturing, on the area the tick captures.
-template <class Source>
-void BM_Capture(benchmark::State& state, TRect area)
+// The capture on either connection, on the area the tick captures.
+void BM_Capture(benchmark::State& state, qt::XcbScreen::Link link)
 {
-    Source screen;
+    qt::XcbScreen screen(link);
     PixelBuffer out;
     for (auto _ : state)
-        screen.Capture(area, out);
+        screen.Capture(kArea, out);
 }
-void BM_Xcb(benchmark::State& state, TRect area) { BM_Capture<qt::XcbScreen>(state, area); }
-void BM_Qt(benchmark::State& state, TRect area) { BM_Capture<qt::QtGrabScreen>(state, area); }
-BENCHMARK_CAPTURE(BM_Xcb, area, kArea)->Name("XCB GetImage 18x18 (used)");
-BENCHMARK_CAPTURE(BM_Qt, area, kArea)->Name("Qt grabWindow 18x18");
-BENCHMARK_CAPTURE(BM_Qt, screen, Bounds(0, 0, 1280, 1024))->Name("Qt grab of the whole screen");
+BENCHMARK_CAPTURE(BM_Capture, own, qt::XcbScreen::Link::Own)->Name("XCB GetImage 18x18, own connection (used)");
+BENCHMARK_CAPTURE(BM_Capture, qts, qt::XcbScreen::Link::Qts)->Name("XCB GetImage 18x18, Qt's connection");
 
 void BM_XShmGetImage(benchmark::State& state)
 {

@@ -140,6 +140,27 @@ TEST_F(Sampling, AFailingStepStillReleasesTheDeviceContext)
     EXPECT_EQ(LiveDeviceContexts(), 0);
 }
 
+TEST_F(Sampling, AScreenThatCannotBeReadDrawsNothing)
+{
+    screen.pointer = {100, 200};
+    Form1->Timer1Timer(Form1->Timer1);
+    const PixelBuffer shown = Form1->PaintBox1->Image();
+    screen.unreadable = true;
+    screen.pointer = {300, 400};
+    Form1->Timer1Timer(Form1->Timer1);
+    // The copy fails as a whole: no black over the magnifier, and the reading stays.
+    EXPECT_EQ(Form1->PaintBox1->Image().Pixels, shown.Pixels);
+    const auto channels = readouts::ChannelTextsOf(FakeScreen::PatternAt(100, 200));
+    EXPECT_EQ(Form1->Panel1->Color, FakeScreen::PatternAt(100, 200));
+    EXPECT_EQ(Form1->RLabel->Caption, channels.Red);
+    EXPECT_EQ(Form1->HEXLabel->Caption, readouts::HexCode(FakeScreen::PatternAt(100, 200)));
+    EXPECT_EQ(LiveDeviceContexts(), 0);
+
+    screen.unreadable = false;
+    Form1->Timer1Timer(Form1->Timer1);
+    ExpectReadings({300, 400}, FakeScreen::PatternAt(300, 400));
+}
+
 TEST_F(Sampling, PressStartsAndReleaseAnywhereStops)
 {
     ASSERT_NE(static_cast<HCURSOR>(Screen->Cursors[crPipette]), nullptr);  // registered by FormCreate

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace vcl {
@@ -95,6 +96,9 @@ int ShowMessageBox(const std::string& title, const std::string& text, TMsgDlgTyp
 
 // The real screen of this platform.
 ScreenSource& NativeScreen();
+// Why the real screen cannot be read, in plain words with what works instead; nothing where
+// it can be read.
+std::optional<std::string> WhyScreenCannotBeRead();
 
 // The cursor over every window of the program, and over the whole screen while the mouse is
 // held; nullptr for the default cursor.

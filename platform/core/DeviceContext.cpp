@@ -16,7 +16,7 @@ namespace {
 // The whole screen, read through the current screen source.
 class ScreenDC final : public HDC__ {
 public:
-    void Read(const TRect& area, PixelBuffer& out) const override { CurrentScreen().Capture(area, out); }
+    bool Read(const TRect& area, PixelBuffer& out) const override { return CurrentScreen().Capture(area, out); }
 };
 
 std::set<const HDC__*>& LiveScreenContexts()
@@ -45,14 +45,15 @@ MemoryDC::MemoryDC(PixelBuffer& pixels, std::function<void(const TRect&)> invali
 {
 }
 
-void MemoryDC::Read(const TRect& area, PixelBuffer& out) const
+bool MemoryDC::Read(const TRect& area, PixelBuffer& out) const
 {
     out = PixelBuffer(area.Width(), area.Height());
     const int left = std::max(area.Left, 0), right = std::min(area.Right, pixels_.Width);
     if (left >= right)
-        return;
+        return true;
     for (int y = std::max(area.Top, 0); y < std::min(area.Bottom, pixels_.Height); ++y)
         std::copy_n(&pixels_.At(left, y), right - left, &out.At(left - area.Left, y - area.Top));
+    return true;
 }
 
 bool MemoryDC::Write(int x, int y, const std::uint32_t* run, int count)
@@ -89,6 +90,14 @@ bool MemoryDC::Write(int x, int y, const std::uint32_t* run, int count)
     }
     return true;
 }
+
+void MemoryDC::KeepSource(const TRect& dest, const PixelBuffer& source)
+{
+    keptFor_ = dest;
+    kept_ = source;
+}
+
+const PixelBuffer* MemoryDC::KeptSource(const TRect& dest) const { return dest == keptFor_ ? &kept_ : nullptr; }
 
 void MemoryDC::Commit()
 {
@@ -151,20 +160,18 @@ BOOL GetCursorPos(TPoint* Point)
     return 1;
 }
 
-BOOL StretchBlt(HDC Dest, int XDest, int YDest, int WidthDest, int HeightDest, HDC Src, int XSrc, int YSrc,
-                int WidthSrc, int HeightSrc, DWORD Rop)
-{
-    const PixelBuffer* target = Dest ? Dest->Pixels() : nullptr;
-    if (!target || !Src || Rop != SRCCOPY || WidthDest <= 0 || HeightDest <= 0 || WidthSrc <= 0 || HeightSrc <= 0)
-        return 0;
-    PixelBuffer source;
-    Src->Read(Bounds(XSrc, YSrc, WidthSrc, HeightSrc), source);
+namespace {
 
+// Stretches source over the destination rectangle, clipped to the target.
+void Stretch(const PixelBuffer& source, HDC Dest, int XDest, int YDest, int WidthDest, int HeightDest)
+{
+    const PixelBuffer& target = *Dest->Pixels();
+    const int WidthSrc = source.Width, HeightSrc = source.Height;
     // The part of the destination that lies on the target.
-    const int left = std::max(0, -XDest), right = std::min(WidthDest, target->Width - XDest);
-    const int top = std::max(0, -YDest), bottom = std::min(HeightDest, target->Height - YDest);
+    const int left = std::max(0, -XDest), right = std::min(WidthDest, target.Width - XDest);
+    const int top = std::max(0, -YDest), bottom = std::min(HeightDest, target.Height - YDest);
     if (left >= right || top >= bottom)
-        return 1;
+        return;
     // Destination pixel d takes source pixel floor(d * source size / destination size). Each
     // source row is stretched once; destination rows showing the same source row repeat it.
     const int width = right - left;
@@ -183,6 +190,27 @@ BOOL StretchBlt(HDC Dest, int XDest, int YDest, int WidthDest, int HeightDest, H
         }
         Dest->Write(XDest + left, YDest + dy, row.data(), width);
     }
+}
+
+}  // namespace
+
+BOOL StretchBlt(HDC Dest, int XDest, int YDest, int WidthDest, int HeightDest, HDC Src, int XSrc, int YSrc,
+                int WidthSrc, int HeightSrc, DWORD Rop)
+{
+    if (!Dest || !Dest->Pixels() || !Src || Rop != SRCCOPY || WidthDest <= 0 || HeightDest <= 0 || WidthSrc <= 0 ||
+        HeightSrc <= 0)
+        return 0;
+    const TRect dest = Bounds(XDest, YDest, WidthDest, HeightDest);
+    PixelBuffer source;
+    if (!Src->Read(Bounds(XSrc, YSrc, WidthSrc, HeightSrc), source)) {
+        // The copy fails as a whole, and the target shows again what the last copy drew.
+        if (const PixelBuffer* kept = Dest->KeptSource(dest);
+            kept && kept->Width == WidthSrc && kept->Height == HeightSrc)
+            Stretch(*kept, Dest, XDest, YDest, WidthDest, HeightDest);
+        return 0;
+    }
+    Stretch(source, Dest, XDest, YDest, WidthDest, HeightDest);
+    Dest->KeepSource(dest, source);
     return 1;
 }
 
@@ -193,8 +221,7 @@ TColor GetPixel(HDC DC, int X, int Y)
     if (const PixelBuffer* pixels = DC->Pixels())
         return pixels->Contains(X, Y) ? ColorOfPixel(pixels->At(X, Y)) : CLR_INVALID;
     PixelBuffer one;
-    DC->Read(Bounds(X, Y, 1, 1), one);
-    return ColorOfPixel(one.At(0, 0));
+    return DC->Read(Bounds(X, Y, 1, 1), one) ? ColorOfPixel(one.At(0, 0)) : CLR_INVALID;
 }
 
 }  // namespace vcl

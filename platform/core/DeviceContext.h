@@ -16,12 +16,18 @@ namespace vcl {
 struct HDC__ {
     virtual ~HDC__() = default;
     // Fills out (resized to the area) with the pixels of area; outside the context, black.
-    virtual void Read(const TRect& area, PixelBuffer& out) const = 0;
+    // False, with out unchanged, where the pixels could not be read.
+    virtual bool Read(const TRect& area, PixelBuffer& out) const = 0;
     // The pixels for reading, or nullptr where the context has no memory surface.
     virtual const PixelBuffer* Pixels() const { return nullptr; }
     // Writes a run of pixels on row y from column x, clipped to the surface; false where the
     // context cannot be drawn on.
     virtual bool Write(int, int, const std::uint32_t*, int) { return false; }
+    // The source of the last copy into a destination rectangle, kept by memory surfaces: a
+    // copy whose source cannot be read shows it again, so the picture and the pixels read
+    // from it stay as they were (the marker drawn over it last time included).
+    virtual void KeepSource(const TRect&, const PixelBuffer&) {}
+    virtual const PixelBuffer* KeptSource(const TRect&) const { return nullptr; }
 };
 
 // A memory surface that asks for a repaint of what drawing really changed: once the current
@@ -29,9 +35,11 @@ struct HDC__ {
 class MemoryDC final : public HDC__ {
 public:
     MemoryDC(PixelBuffer& pixels, std::function<void(const TRect&)> invalidate);
-    void Read(const TRect& area, PixelBuffer& out) const override;
+    bool Read(const TRect& area, PixelBuffer& out) const override;
     const PixelBuffer* Pixels() const override { return &pixels_; }
     bool Write(int x, int y, const std::uint32_t* run, int count) override;
+    void KeepSource(const TRect& dest, const PixelBuffer& source) override;
+    const PixelBuffer* KeptSource(const TRect& dest) const override;
 
 private:
     // What a run of pixels held before this event's drawing first changed it.
@@ -47,6 +55,8 @@ private:
     std::size_t journaled_ = 0;
     TRect unjournaled_;  // changes past the journal's limit, repainted without comparing
     bool commitPending_ = false;
+    TRect keptFor_;
+    PixelBuffer kept_;
     std::shared_ptr<char> alive_ = std::make_shared<char>();
 };
 

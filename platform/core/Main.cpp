@@ -1,13 +1,28 @@
-// The process entry on platforms whose toolkit wants main(): bring the platform up, run the
-// program's own entry, and take everything down in order.
+// The process entry on platforms whose toolkit wants main(): bring the platform up, make sure
+// the screen can be read, run the program's own entry, and take everything down in order.
+#include "Backend.h"
+
 #include <vcl/Forms.h>
 #include <vcl/Platform.h>
 #include <vcl/ProgramEntry.h>
 
+#include <cstdio>
+#include <memory>
 
 int main()
 {
-    vcl::PlatformSession session;
+    std::unique_ptr<vcl::PlatformSession> session;
+    try {
+        session = std::make_unique<vcl::PlatformSession>();
+    } catch (const vcl::NoDisplay& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+    // A picker that cannot read the screen says so once, rather than showing black readings.
+    if (const auto why = vcl::backend::WhyScreenCannotBeRead()) {
+        vcl::backend::ShowMessageBox("HUEPICK", *why, vcl::mtError);
+        return 1;
+    }
     int code = 1;
     vcl::Application->Deliver([&code] { code = WinMain(vcl::HInstance, nullptr, const_cast<char*>(""), 1); });
     return code;

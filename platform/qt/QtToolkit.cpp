@@ -1,6 +1,7 @@
 #include "../core/Backend.h"
 #include "../core/Dispatch.h"
 #include "QtConvert.h"
+#include "QtDisplay.h"
 #include "X11.h"
 
 #include <vcl/Forms.h>
@@ -90,6 +91,10 @@ public:
     }
 
 private:
+    // Runs first: a display that cannot be opened ends the start before anything else.
+    struct DisplayChoice {
+        DisplayChoice() { qt::ChooseDisplay(); }
+    } display_;
     TerminationSignal termination_;
     // The program takes no command line: Qt sees only the program's name.
     int argc_ = 1;

@@ -3,107 +3,112 @@
 #include "../core/Backend.h"
 #include "X11.h"
 
-#include <QCursor>
-#include <QGuiApplication>
-#include <QImage>
-#include <QPixmap>
-#include <QScreen>
-
 #include <algorithm>
+#include <cstdlib>
 
 namespace vcl::qt {
 
 namespace {
 
-// Copies the part of `image` (whose top-left is at `origin`) that overlaps `out`'s area.
-void Blit(const QImage& image, TPoint origin, const TRect& area, PixelBuffer& out)
+// The screen number DISPLAY names (":1.1" is screen 1).
+std::size_t DisplayScreen()
 {
-    for (int y = 0; y < image.height(); ++y) {
-        const int oy = origin.Y + y - area.Top;
-        if (oy < 0 || oy >= out.Height)
-            continue;
-        const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const int ox = origin.X + x - area.Left;
-            if (ox >= 0 && ox < out.Width)
-                out.At(ox, oy) = line[x] | 0xFF000000u;
-        }
-    }
+    char* host = nullptr;
+    int display = 0, screen = 0;
+    if (xcb_parse_display(nullptr, &host, &display, &screen) == 0)
+        return 0;
+    std::free(host);
+    return static_cast<std::size_t>(screen);
 }
 
 }  // namespace
 
-XcbScreen::XcbScreen() : connection_(nullptr, &xcb_disconnect)
+XcbScreen::XcbScreen(Link link) : qts_(x11::Connection()), ownWanted_(link == Link::Own)
 {
     // Only where Qt itself runs on X11, and then on the display Qt uses.
-    if (!x11::Connection())
+    if (!qts_)
         return;
-    connection_.reset(xcb_connect(nullptr, nullptr));
-    if (xcb_connection_has_error(connection_.get())) {
-        connection_.reset();
-        return;
-    }
-    const xcb_setup_t* setup = xcb_get_setup(connection_.get());
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(setup).data;
-    root_ = screen->root;
-    width_ = screen->width_in_pixels;
-    height_ = screen->height_in_pixels;
-    bool bits32 = false;
-    for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
-        if (f.data->depth == screen->root_depth)
-            bits32 = f.data->bits_per_pixel == 32;
-    if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST || screen->root_depth < 24 || !bits32)
-        connection_.reset();
+    screens_ = x11::ScreensOf(qts_);
+    if (DisplayScreen() < screens_.size())
+        current_ = DisplayScreen();
 }
 
-bool XcbScreen::Usable() const { return connection_ != nullptr; }
-
-void XcbScreen::Capture(const TRect& area, PixelBuffer& out)
+xcb_connection_t* XcbScreen::Channel()
 {
-    out = PixelBuffer(area.Width(), area.Height());
-    // The root window refuses a request reaching past its edges: ask only for the overlap.
+    if (ownWanted_) {
+        ownWanted_ = false;
+        own_.reset(xcb_connect(nullptr, nullptr));
+        if (xcb_connection_has_error(own_.get()))
+            own_.reset();  // refused (the server's client limit, say): Qt's serves
+    }
+    return own_ ? own_.get() : qts_;
+}
+
+const x11::RootScreen* XcbScreen::Current() const { return current_ < screens_.size() ? &screens_[current_] : nullptr; }
+
+bool XcbScreen::Capture(const TRect& area, PixelBuffer& out)
+{
+    if (!Connected() || current_ >= screens_.size() || !screens_[current_].format)
+        return false;
+    xcb_connection_t* c = Channel();
+    x11::RootScreen& screen = screens_[current_];
+    // An area reaching past the known size may be on a screen that has grown since.
+    bool fresh = false;
+    if (area.Right > screen.width || area.Bottom > screen.height) {
+        if (!x11::ReadSize(c, screen))
+            return false;
+        fresh = true;
+    }
+    for (;;) {
+        switch (ReadArea(c, screen, area, out)) {
+        case Read::Done: return true;
+        case Read::Failed: return false;
+        case Read::Refused:
+            // A screen that has shrunk refuses what lies past its new edge: once more at its new size.
+            if (fresh || !x11::ReadSize(c, screen))
+                return false;
+            fresh = true;
+        }
+    }
+}
+
+XcbScreen::Read XcbScreen::ReadArea(xcb_connection_t* c, const x11::RootScreen& screen, const TRect& area, PixelBuffer& out) const
+{
+    // Black wherever the area lies off the root, which refuses any request reaching past its edges.
+    PixelBuffer pixels(area.Width(), area.Height());
     const int left = std::max(area.Left, 0), top = std::max(area.Top, 0);
-    const int right = std::min(area.Right, width_), bottom = std::min(area.Bottom, height_);
-    if (right <= left || bottom <= top)
-        return;
-    xcb_connection_t* c = connection_.get();
-    const auto cookie = xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, static_cast<std::int16_t>(left),
-                                      static_cast<std::int16_t>(top), static_cast<std::uint16_t>(right - left),
-                                      static_cast<std::uint16_t>(bottom - top), ~0u);
-    const auto reply = x11::Own(xcb_get_image_reply(c, cookie, nullptr));
-    if (!reply)
-        return;
-    const QImage image(xcb_get_image_data(reply.get()), right - left, bottom - top, (right - left) * 4,
-                       QImage::Format_RGB32);
-    Blit(image, {left, top}, area, out);
+    const int right = std::min(area.Right, screen.width), bottom = std::min(area.Bottom, screen.height);
+    if (right > left && bottom > top) {
+        const auto cookie = xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen.root, static_cast<std::int16_t>(left),
+                                          static_cast<std::int16_t>(top), static_cast<std::uint16_t>(right - left),
+                                          static_cast<std::uint16_t>(bottom - top), ~0u);
+        xcb_generic_error_t* error = nullptr;
+        const auto reply = x11::Own(xcb_get_image_reply(c, cookie, &error));
+        const auto ownError = x11::Own(error);
+        if (error)
+            return error->error_code == XCB_MATCH ? Read::Refused : Read::Failed;
+        if (!reply || !x11::Decode(*screen.format, xcb_get_image_data(reply.get()),
+                                   static_cast<std::size_t>(xcb_get_image_data_length(reply.get())), right - left,
+                                   bottom - top, pixels, {left - area.Left, top - area.Top}))
+            return Read::Failed;
+    }
+    out = std::move(pixels);
+    return Read::Done;
 }
 
 TPoint XcbScreen::CursorPos()
 {
-    xcb_connection_t* c = connection_.get();
-    const auto reply = x11::Own(xcb_query_pointer_reply(c, xcb_query_pointer(c, root_), nullptr));
-    return reply ? TPoint{reply->root_x, reply->root_y} : TPoint{};
-}
-
-void QtGrabScreen::Capture(const TRect& area, PixelBuffer& out)
-{
-    out = PixelBuffer(area.Width(), area.Height());
-    for (QScreen* screen : QGuiApplication::screens()) {
-        const QRect g = screen->geometry();
-        const QRect part = g.intersected(QRect(area.Left, area.Top, area.Width(), area.Height()));
-        if (part.isEmpty())
-            continue;
-        const QImage image = screen->grabWindow(0, part.x() - g.x(), part.y() - g.y(), part.width(), part.height())
-                                 .toImage()
-                                 .convertToFormat(QImage::Format_RGB32);
-        Blit(image, {part.x(), part.y()}, area, out);
+    // The pointer says which screen it is on; that screen is the one captured from then on.
+    if (const x11::RootScreen* screen = Current()) {
+        xcb_connection_t* c = Channel();
+        if (const auto reply = x11::Own(xcb_query_pointer_reply(c, xcb_query_pointer(c, screen->root), nullptr))) {
+            for (std::size_t i = 0; i < screens_.size(); ++i)
+                if (screens_[i].root == reply->root)
+                    current_ = i;
+            pointer_ = {reply->root_x, reply->root_y};
+        }
     }
-}
-
-TPoint QtGrabScreen::CursorPos()
-{
-    const QPoint p = QCursor::pos();
-    return {p.x(), p.y()};
+    return pointer_;
 }
 
 }  // namespace vcl::qt
@@ -112,10 +117,8 @@ namespace vcl::backend {
 
 ScreenSource& NativeScreen()
 {
-    // Measured faster than Qt's grab (three round trips a call), so used wherever it can be.
-    static qt::XcbScreen xcb;
-    static qt::QtGrabScreen grab;
-    return xcb.Usable() ? static_cast<ScreenSource&>(xcb) : grab;
+    static qt::XcbScreen screen;
+    return screen;
 }
 
 }  // namespace vcl::backend

@@ -1,35 +1,46 @@
-// The two ways this backend can read screen pixels; the benchmark compares them.
+// The screen read straight from the X server: one GetImage of just the area asked for, on the
+// root of the screen the pointer is on, decoded by that screen's own pixel format.
 #pragma once
+
+#include "X11Screens.h"
 
 #include <vcl/ScreenSource.h>
 
 #include <xcb/xcb.h>
 
 #include <memory>
+#include <vector>
 
 namespace vcl::qt {
 
-// One GetImage request on the root window for just the area asked for, on a connection of
-// its own: replies on Qt's connection would wake Qt's event reader thread every tick.
 class XcbScreen final : public ScreenSource {
 public:
-    XcbScreen();
-    // False when not on X11 or the root's pixel format is not 32-bit little-endian.
-    bool Usable() const;
-    void Capture(const TRect& area, PixelBuffer& out) override;
+    enum class Link {
+        Own,  // a connection of the capture's own, where the server grants one; else Qt's
+        Qts,  // always Qt's connection
+    };
+    // Reads nothing where Qt does not run on X11. The own connection is opened at the first
+    // reading: the replies on it do not wake Qt's event thread every tick.
+    explicit XcbScreen(Link link = Link::Own);
+
+    bool Connected() const { return qts_ != nullptr; }
+    // The screen the pointer was last seen on (at first, the one DISPLAY names).
+    const x11::RootScreen* Current() const;
+
+    bool Capture(const TRect& area, PixelBuffer& out) override;
     TPoint CursorPos() override;
 
 private:
-    std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> connection_;
-    xcb_window_t root_ = 0;
-    int width_ = 0, height_ = 0;
-};
+    enum class Read { Done, Refused, Failed };
+    xcb_connection_t* Channel();
+    Read ReadArea(xcb_connection_t* c, const x11::RootScreen& screen, const TRect& area, PixelBuffer& out) const;
 
-// Qt's portable grab of the screen under the area.
-class QtGrabScreen final : public ScreenSource {
-public:
-    void Capture(const TRect& area, PixelBuffer& out) override;
-    TPoint CursorPos() override;
+    xcb_connection_t* qts_;
+    bool ownWanted_;
+    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> own_{nullptr, &xcb_disconnect};
+    std::vector<x11::RootScreen> screens_;
+    std::size_t current_ = 0;
+    TPoint pointer_;
 };
 
 }  // namespace vcl::qt

@@ -26,20 +26,24 @@ public:
         return overlay ? overlay(x, y).value_or(PatternAt(x, y)) : PatternAt(x, y);
     }
 
-    void Capture(const vcl::TRect& area, vcl::PixelBuffer& out) override
+    bool Capture(const vcl::TRect& area, vcl::PixelBuffer& out) override
     {
         ++captures;
         if (failCaptures)
             throw std::runtime_error("capture failed");
+        if (unreadable)
+            return false;
         out = vcl::PixelBuffer(area.Width(), area.Height());
         for (int y = 0; y < out.Height; ++y)
             for (int x = 0; x < out.Width; ++x)
                 out.At(x, y) = vcl::PixelOf(ColorAt(area.Left + x, area.Top + y));
+        return true;
     }
     vcl::TPoint CursorPos() override { return pointer; }
 
     vcl::TPoint pointer{100, 200};
-    bool failCaptures = false;
+    bool failCaptures = false;  // a capture that throws
+    bool unreadable = false;    // a capture that reports it could not read the screen
     int captures = 0;
     // Something shown on top of the pattern (a window), where it returns a colour.
     std::function<std::optional<vcl::TColor>(int, int)> overlay;

@@ -10,10 +10,11 @@ namespace vcl {
 class ScreenSource {
 public:
     virtual ~ScreenSource() = default;
-    // Fills out (resized to the area) with the screen pixels of area, in screen pixels;
-    // whatever lies off every monitor comes out black. Never fails.
-    virtual void Capture(const TRect& area, PixelBuffer& out) = 0;
-    // The pointer position in screen pixels.
+    // Fills out (resized to the area) with the screen pixels of area, in device pixels;
+    // whatever lies off the screen comes out black. False, with out unchanged, where the
+    // screen could not be read: a failed capture is never shown as pixels.
+    virtual bool Capture(const TRect& area, PixelBuffer& out) = 0;
+    // The pointer position in device pixels, on the screen the pointer is on.
     virtual TPoint CursorPos() = 0;
 };
 

@@ -1,0 +1,65 @@
+#include "QtDisplay.h"
+
+#include <vcl/Platform.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace vcl::qt {
+
+namespace {
+
+std::string Env(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+bool XServerAnswers()
+{
+    const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> c(xcb_connect(nullptr, nullptr), &xcb_disconnect);
+    return !xcb_connection_has_error(c.get());
+}
+
+// Whether a Wayland compositor listens on the socket WAYLAND_DISPLAY names.
+bool WaylandAnswers(const std::string& name)
+{
+    const std::string path = name.starts_with('/') ? name : Env("XDG_RUNTIME_DIR") + "/" + name;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool answers = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return answers;
+}
+
+}  // namespace
+
+void ChooseDisplay()
+{
+    const std::string chosen = Env("QT_QPA_PLATFORM"), display = Env("DISPLAY"), wayland = Env("WAYLAND_DISPLAY");
+    if (chosen.empty() && !display.empty())
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+    const bool onX11 = chosen.empty() ? !display.empty() || wayland.empty() : chosen.starts_with("xcb");
+    const std::string needs = ". HUEPICK needs an X11 display.";
+    if (onX11 && !XServerAnswers())
+        throw NoDisplay(display.empty() ? "HUEPICK: no display to open (DISPLAY is not set)" + needs
+                                        : "HUEPICK: cannot open the X display \"" + display + "\"" + needs);
+    if (!onX11 && chosen.empty() && !WaylandAnswers(wayland))
+        throw NoDisplay("HUEPICK: cannot open the Wayland display \"" + wayland + "\", and DISPLAY is not set" + needs);
+}
+
+}  // namespace vcl::qt

@@ -1,0 +1,63 @@
+// Before the window shows: can this program read the screen it runs on? Where not, the user
+// is told why in plain words, and what works instead.
+#include "../core/Backend.h"
+#include "ScreenCapture.h"
+#include "X11.h"
+
+#include <QGuiApplication>
+
+#include <cstring>
+
+namespace vcl::backend {
+
+namespace {
+
+const char* VisualClassName(std::uint8_t visualClass)
+{
+    switch (visualClass) {
+    case XCB_VISUAL_CLASS_STATIC_GRAY: return "StaticGray";
+    case XCB_VISUAL_CLASS_GRAY_SCALE: return "GrayScale";
+    case XCB_VISUAL_CLASS_STATIC_COLOR: return "StaticColor";
+    case XCB_VISUAL_CLASS_PSEUDO_COLOR: return "PseudoColor";
+    case XCB_VISUAL_CLASS_TRUE_COLOR: return "TrueColor";
+    default: return "DirectColor";
+    }
+}
+
+bool IsXwayland(xcb_connection_t* c)
+{
+    constexpr const char* name = "XWAYLAND";
+    const auto reply = qt::x11::Own(xcb_query_extension_reply(
+        c, xcb_query_extension(c, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
+    return reply && reply->present;
+}
+
+}  // namespace
+
+std::optional<std::string> WhyScreenCannotBeRead()
+{
+    const QString platform = QGuiApplication::platformName();
+    if (platform.startsWith(QLatin1String("wayland")))
+        return "This Wayland session does not let programs read the screen. HUEPICK reads the screen on X11 desktops.";
+    // Read on Qt's own connection: the capture's own is opened only when sampling starts.
+    qt::XcbScreen screen(qt::XcbScreen::Link::Qts);
+    const qt::x11::RootScreen* root = screen.Current();
+    if (!root)
+        return "HUEPICK reads the screen on X11 desktops only, and it was started on Qt's \"" +
+               platform.toStdString() + "\" platform. Start it on X11 (QT_QPA_PLATFORM=xcb).";
+    if (!root->format)
+        return "This X screen (depth " + std::to_string(root->depth) + ", " + VisualClassName(root->visualClass) +
+               ") keeps its colours in a form HUEPICK cannot read. HUEPICK reads TrueColor screens of depth 15, 16, "
+               "24 or 30.";
+    PixelBuffer pixel;
+    if (!screen.Capture(Bounds(0, 0, 1, 1), pixel)) {
+        if (IsXwayland(qt::x11::Connection()))
+            return "This X server is Xwayland, which does not let programs read the screen of the Wayland session. "
+                   "HUEPICK reads the screen on X11 desktops.";
+        return "This X server does not let programs read its screen. HUEPICK reads the screen on X11 desktops "
+               "that allow it.";
+    }
+    return std::nullopt;
+}
+
+}  // namespace vcl::backend
