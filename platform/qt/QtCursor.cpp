@@ -2,7 +2,9 @@
 #include <vcl/Resources.h>
 
 #include "../core/Backend.h"
+#include "PointerHold.h"
 #include "QtConvert.h"
+#include "QtCursor.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -13,12 +15,6 @@
 #include <utility>
 
 namespace vcl {
-
-// A cursor decoded from the program's embedded .cur.
-struct HCURSOR__ {
-    PixelBuffer Image;  // alpha 0 where transparent
-    TPoint HotSpot;
-};
 
 HCURSOR LoadCursorA(HINSTANCE Instance, LPCSTR Name)
 {
@@ -40,13 +36,25 @@ HCURSOR LoadCursorA(HINSTANCE Instance, LPCSTR Name)
 
 }  // namespace vcl
 
+namespace vcl::qt {
+
+namespace {
+HCURSOR current = nullptr;
+}
+
+HCURSOR ApplicationCursor() { return current; }
+
+}  // namespace vcl::qt
+
 namespace vcl::backend {
 
 void SetApplicationCursor(HCURSOR cursor)
 {
-    // An override cursor covers every window of the program, and the whole screen while a
-    // press holds the pointer.
+    // An override cursor covers every window of the program; a pointer hold shows it over the
+    // whole screen.
     static bool overriding = false;
+    qt::current = cursor;
+    qt::PointerHold::CursorChanged();
     if (!cursor) {
         if (overriding)
             QGuiApplication::restoreOverrideCursor();

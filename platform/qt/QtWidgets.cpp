@@ -1,6 +1,7 @@
 #include "QtWidgets.h"
 
 #include "../core/Dispatch.h"
+#include "PointerHold.h"
 #include "QtConvert.h"
 #include "QtPaintSurface.h"
 #include "X11.h"
@@ -62,7 +63,7 @@ void ControlWidget::mousePressEvent(QMouseEvent* event)
 {
     TMouseButton button;
     if (ToButton(event->button(), button))
-        dispatch::MousePressed(control_, button, KeysOf(*event), false, ToPoint(*event));
+        Pressed(button, KeysOf(*event), false, ToPoint(*event));
 }
 
 void ControlWidget::mouseDoubleClickEvent(QMouseEvent* event)
@@ -70,14 +71,30 @@ void ControlWidget::mouseDoubleClickEvent(QMouseEvent* event)
     // The second press of a double click is still a press.
     TMouseButton button;
     if (ToButton(event->button(), button))
-        dispatch::MousePressed(control_, button, KeysOf(*event), true, ToPoint(*event));
+        Pressed(button, KeysOf(*event), true, ToPoint(*event));
+}
+
+void ControlWidget::Pressed(TMouseButton button, dispatch::MouseKeys keys, bool doubleClick, TPoint client)
+{
+    dispatch::MousePressed(control_, button, keys, doubleClick, client);
+    if (button != mbLeft)
+        return;
+    // The left button holds the mouse: its release comes back to this control.
+    const QPointer<ControlWidget> self(this);
+    PointerHold::Begin([self](TPoint screen, dispatch::MouseKeys after) {
+        if (!self)
+            return;
+        const QPoint at = self->mapFromGlobal(QPoint(screen.X, screen.Y));
+        dispatch::MouseReleased(self->control_, mbLeft, after, {at.x(), at.y()});
+    });
 }
 
 void ControlWidget::mouseReleaseEvent(QMouseEvent* event)
 {
     TMouseButton button;
-    if (ToButton(event->button(), button))
-        dispatch::MouseReleased(control_, button, KeysOf(*event), ToPoint(*event));
+    if (!ToButton(event->button(), button) || (button == mbLeft && PointerHold::LastPressHeld()))
+        return;
+    dispatch::MouseReleased(control_, button, KeysOf(*event), ToPoint(*event));
 }
 
 FormWindow::FormWindow(TForm& form)

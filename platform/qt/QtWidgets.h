@@ -3,6 +3,7 @@
 #pragma once
 
 #include "../core/Backend.h"
+#include "../core/Dispatch.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -26,6 +27,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
     TControl& control_;
+
+private:
+    void Pressed(TMouseButton button, dispatch::MouseKeys keys, bool doubleClick, TPoint client);
 };
 
 // The form's top-level window.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -72,6 +73,23 @@ Process::Process(Process&& other) noexcept : pid_(other.pid_), status_(other.sta
 }
 
 Process::~Process() { Terminate(); }
+
+long Process::CpuTicks() const
+{
+    // Fields 14 and 15 of stat, counted after the command's name, which may hold spaces.
+    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+    const std::string line(std::istreambuf_iterator<char>(stat), {});
+    const auto end = line.rfind(')');
+    if (end == std::string::npos)
+        return -1;
+    std::istringstream fields(line.substr(end + 2));
+    std::string skip;
+    for (int field = 3; field < 14; ++field)
+        fields >> skip;
+    long user = 0, system = 0;
+    fields >> user >> system;
+    return user + system;
+}
 
 std::optional<int> Process::WaitFor(std::chrono::milliseconds timeout)
 {

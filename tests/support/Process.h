@@ -28,6 +28,8 @@ public:
     std::optional<int> WaitFor(std::chrono::milliseconds timeout);
     bool Running();
     void Terminate();
+    // User and system CPU time used so far, all threads, in clock ticks (from /proc).
+    long CpuTicks() const;
 
 private:
     pid_t pid_ = -1;

@@ -389,18 +389,24 @@ void XSession::MouseMove(int x, int y) const { Run({"xdotool", "mousemove", std:
 void XSession::MouseDown(int button) const { Run({"xdotool", "mousedown", std::to_string(button)}, Env()); }
 void XSession::MouseUp(int button) const { Run({"xdotool", "mouseup", std::to_string(button)}, Env()); }
 
-void XSession::RequestClose(xcb_window_t w) const
+void XSession::MessageToWindowManager(xcb_window_t w, const std::string& type, std::uint32_t first,
+                                      std::uint32_t second) const
 {
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = w;
-    message.type = Atom("_NET_CLOSE_WINDOW");
-    message.data.data32[0] = XCB_CURRENT_TIME;
-    message.data.data32[1] = 2;  // from a pager or taskbar: the user's own request
+    message.type = Atom(type);
+    message.data.data32[0] = first;
+    message.data.data32[1] = second;
     xcb_send_event(connection_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&message));
     xcb_flush(connection_);
 }
+
+// The second word 2: from a pager or taskbar, the user's own request.
+void XSession::RequestClose(xcb_window_t w) const { MessageToWindowManager(w, "_NET_CLOSE_WINDOW", XCB_CURRENT_TIME, 2); }
+void XSession::RequestMinimise(xcb_window_t w) const { MessageToWindowManager(w, "WM_CHANGE_STATE", 3, 0); }  // IconicState
+void XSession::RequestActivate(xcb_window_t w) const { MessageToWindowManager(w, "_NET_ACTIVE_WINDOW", 2, XCB_CURRENT_TIME); }
 
 }  // namespace testing_support

@@ -92,11 +92,16 @@ public:
     void MouseMove(int x, int y) const;
     void MouseDown(int button = 1) const;
     void MouseUp(int button = 1) const;
-    // Asks the window manager to close a window, as its close box does.
+    // Asks the window manager to close a window, as its close box does ...
     void RequestClose(xcb_window_t w) const;
+    // ... to minimise it, as its minimise button does ...
+    void RequestMinimise(xcb_window_t w) const;
+    // ... and to show and activate it, as a taskbar does.
+    void RequestActivate(xcb_window_t w) const;
 
 private:
     void WaitUntilManaging();
+    void MessageToWindowManager(xcb_window_t w, const std::string& type, std::uint32_t first, std::uint32_t second) const;
     // Starts an X server that reports its display number on a pipe.
     std::unique_ptr<Process> StartServer(std::vector<std::string> argv, const std::string& log, std::string& display);
 

@@ -1,0 +1,266 @@
+#include "PointerHold.h"
+
+#include "QtCursor.h"
+#include "X11.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QObject>
+#include <QPointer>
+#include <QSocketNotifier>
+
+#include <xcb/render.h>
+#include <xcb/xinput.h>
+
+#include <memory>
+#include <vector>
+
+namespace vcl::qt {
+
+namespace {
+
+using Connection = std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)>;
+
+// The keys after a release, from the X state before it: the released left button is up.
+dispatch::MouseKeys KeysAfterRelease(std::uint16_t state)
+{
+    return {.shift = (state & XCB_MOD_MASK_SHIFT) != 0,
+            .ctrl = (state & XCB_MOD_MASK_CONTROL) != 0,
+            .alt = (state & XCB_MOD_MASK_1) != 0,
+            .left = false,
+            .right = (state & XCB_BUTTON_MASK_3) != 0,
+            .middle = (state & XCB_BUTTON_MASK_2) != 0};
+}
+
+xcb_render_pictformat_t Argb32Format(xcb_connection_t* c)
+{
+    static_cast<void>(x11::Own(xcb_render_query_version_reply(c, xcb_render_query_version(c, 0, 11), nullptr)));
+    const auto formats = x11::Own(xcb_render_query_pict_formats_reply(c, xcb_render_query_pict_formats(c), nullptr));
+    if (!formats)
+        return 0;
+    for (auto it = xcb_render_query_pict_formats_formats_iterator(formats.get()); it.rem;
+         xcb_render_pictforminfo_next(&it)) {
+        const xcb_render_pictforminfo_t& f = *it.data;
+        if (f.type == XCB_RENDER_PICT_TYPE_DIRECT && f.depth == 32 && f.direct.alpha_shift == 24 &&
+            f.direct.alpha_mask == 0xFF && f.direct.red_shift == 16 && f.direct.green_shift == 8 &&
+            f.direct.blue_shift == 0)
+            return f.id;
+    }
+    return 0;
+}
+
+// The cursor's picture as an X cursor on `c` (premultiplied ARGB), or none.
+xcb_cursor_t MakeCursor(xcb_connection_t* c, xcb_window_t root, HCURSOR cursor)
+{
+    if (!cursor || cursor->Image.Width <= 0 || cursor->Image.Height <= 0 ||
+        !xcb_get_extension_data(c, &xcb_render_id)->present)
+        return XCB_CURSOR_NONE;
+    const xcb_render_pictformat_t format = Argb32Format(c);
+    if (!format)
+        return XCB_CURSOR_NONE;
+    const bool swap = xcb_get_setup(c)->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST;
+    std::vector<std::uint32_t> pixels;
+    pixels.reserve(cursor->Image.Pixels.size());
+    for (const std::uint32_t p : cursor->Image.Pixels) {
+        const std::uint32_t a = p >> 24;
+        const auto scaled = [&](int shift) { return ((p >> shift & 0xFFu) * a / 255u) << shift; };
+        const std::uint32_t premultiplied = a << 24 | scaled(16) | scaled(8) | scaled(0);
+        pixels.push_back(swap ? __builtin_bswap32(premultiplied) : premultiplied);
+    }
+    const auto width = static_cast<std::uint16_t>(cursor->Image.Width);
+    const auto height = static_cast<std::uint16_t>(cursor->Image.Height);
+    const xcb_pixmap_t pixmap = xcb_generate_id(c);
+    xcb_create_pixmap(c, 32, pixmap, root, width, height);
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    xcb_create_gc(c, gc, pixmap, 0, nullptr);
+    xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, width, height, 0, 0, 0, 32,
+                  static_cast<std::uint32_t>(pixels.size() * 4), reinterpret_cast<const std::uint8_t*>(pixels.data()));
+    const xcb_render_picture_t picture = xcb_generate_id(c);
+    xcb_render_create_picture(c, picture, pixmap, format, 0, nullptr);
+    const xcb_cursor_t shape = xcb_generate_id(c);
+    xcb_render_create_cursor(c, shape, picture, static_cast<std::uint16_t>(cursor->HotSpot.X),
+                             static_cast<std::uint16_t>(cursor->HotSpot.Y));
+    xcb_render_free_picture(c, picture);
+    xcb_free_gc(c, gc);
+    xcb_free_pixmap(c, pixmap);
+    return shape;
+}
+
+// One hold on X11: the root window grabbed for the button's release alone, so no motion is
+// sent to the program, and raw button releases on the root, which the server reports whoever
+// holds the pointer, for when another client has the grab. Ungrabbed and disconnected when
+// it goes.
+class XcbHold final : public QObject {
+public:
+    XcbHold(Connection connection, xcb_window_t root, PointerHold::Released released)
+        : QObject(qApp),
+          connection_(std::move(connection)),
+          root_(root),
+          released_(std::move(released)),
+          notifier_(xcb_get_file_descriptor(connection_.get()), QSocketNotifier::Read)
+    {
+        QObject::connect(&notifier_, &QSocketNotifier::activated, this, [this] { Read(); });
+    }
+    ~XcbHold() override { Ungrab(); }
+
+    void Start(xcb_connection_t* toolkit)
+    {
+        SelectRawReleases();
+        // The toolkit's implicit grab from the press goes first, so that this connection can
+        // take the pointer; the round trip makes sure the server has done it.
+        xcb_ungrab_pointer(toolkit, XCB_CURRENT_TIME);
+        static_cast<void>(x11::Own(xcb_get_input_focus_reply(toolkit, xcb_get_input_focus(toolkit), nullptr)));
+        Grab();
+        // A release before the grab was never reported: the button's state says.
+        if (!FinishIfLeftUp())
+            Read();
+    }
+
+    void ShowCursor(HCURSOR cursor)
+    {
+        xcb_connection_t* c = connection_.get();
+        const xcb_cursor_t shape = MakeCursor(c, root_, cursor);
+        xcb_change_active_pointer_grab(c, shape, XCB_CURRENT_TIME, XCB_EVENT_MASK_BUTTON_RELEASE);
+        if (shape != XCB_CURSOR_NONE)
+            xcb_free_cursor(c, shape);
+        xcb_flush(c);
+    }
+
+private:
+    void SelectRawReleases()
+    {
+        xcb_connection_t* c = connection_.get();
+        const xcb_query_extension_reply_t* xi = xcb_get_extension_data(c, &xcb_input_id);
+        if (!xi || !xi->present)
+            return;
+        // Raw events reach a client whatever grab is active from XInput 2.1 on.
+        const auto version = x11::Own(xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr));
+        if (!version || (version->major_version == 2 && version->minor_version < 1))
+            return;
+        xiOpcode_ = xi->major_opcode;
+        struct {
+            xcb_input_event_mask_t head;
+            std::uint32_t bits;
+        } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE};
+        xcb_input_xi_select_events(c, root_, 1, &mask.head);
+    }
+
+    void Grab()
+    {
+        xcb_connection_t* c = connection_.get();
+        const xcb_cursor_t shape = MakeCursor(c, root_, ApplicationCursor());
+        // Where another client holds the pointer, the raw releases stand in.
+        static_cast<void>(x11::Own(xcb_grab_pointer_reply(
+            c,
+            xcb_grab_pointer(c, 0, root_, XCB_EVENT_MASK_BUTTON_RELEASE, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
+                             XCB_WINDOW_NONE, shape, XCB_CURRENT_TIME),
+            nullptr)));
+        if (shape != XCB_CURSOR_NONE)
+            xcb_free_cursor(c, shape);
+    }
+
+    void Read()
+    {
+        xcb_connection_t* c = connection_.get();
+        while (const auto event = x11::Own(xcb_poll_for_event(c))) {
+            const int type = event->response_type & 0x7F;
+            if (type == XCB_BUTTON_RELEASE) {
+                const auto* release = reinterpret_cast<const xcb_button_release_event_t*>(event.get());
+                if (release->detail == XCB_BUTTON_INDEX_1) {
+                    Finish({release->root_x, release->root_y}, KeysAfterRelease(release->state));
+                    return;
+                }
+            } else if (type == XCB_GE_GENERIC) {
+                const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event.get());
+                if (generic->extension == xiOpcode_ && generic->event_type == XCB_INPUT_RAW_BUTTON_RELEASE &&
+                    FinishIfLeftUp())
+                    return;
+            }
+        }
+        // Without its connection the hold cannot see the button: it ends here.
+        if (xcb_connection_has_error(c)) {
+            const QPoint at = QCursor::pos();
+            Finish({at.x(), at.y()}, {});
+        }
+    }
+
+    bool FinishIfLeftUp()
+    {
+        xcb_connection_t* c = connection_.get();
+        const auto pointer = x11::Own(xcb_query_pointer_reply(c, xcb_query_pointer(c, root_), nullptr));
+        if (pointer && (pointer->mask & XCB_BUTTON_MASK_1))
+            return false;
+        if (pointer)
+            Finish({pointer->root_x, pointer->root_y}, KeysAfterRelease(pointer->mask));
+        else {
+            const QPoint at = QCursor::pos();
+            Finish({at.x(), at.y()}, {});
+        }
+        return true;
+    }
+
+    // Ends the hold before reporting, so that the report may start another.
+    void Finish(TPoint at, dispatch::MouseKeys after);
+
+    void Ungrab()
+    {
+        if (xcb_connection_has_error(connection_.get()))
+            return;
+        xcb_ungrab_pointer(connection_.get(), XCB_CURRENT_TIME);
+        xcb_flush(connection_.get());
+    }
+
+    Connection connection_;
+    xcb_window_t root_;
+    PointerHold::Released released_;
+    QSocketNotifier notifier_;
+    std::uint8_t xiOpcode_ = 0;
+};
+
+QPointer<XcbHold> active;
+bool lastPressHeld = false;
+
+void XcbHold::Finish(TPoint at, dispatch::MouseKeys after)
+{
+    notifier_.setEnabled(false);
+    Ungrab();
+    if (active == this)
+        active = nullptr;
+    const PointerHold::Released released = std::move(released_);
+    deleteLater();
+    if (released)
+        released(at, after);
+}
+
+}  // namespace
+
+bool PointerHold::Begin(Released released)
+{
+    delete active.data();
+    lastPressHeld = false;
+    xcb_connection_t* toolkit = x11::Connection();
+    if (!toolkit)
+        return false;
+    int screen = 0;
+    Connection connection(xcb_connect(nullptr, &screen), &xcb_disconnect);
+    if (xcb_connection_has_error(connection.get()))
+        return false;
+    auto roots = xcb_setup_roots_iterator(xcb_get_setup(connection.get()));
+    for (int i = 0; i < screen && roots.rem > 1; ++i)
+        xcb_screen_next(&roots);
+    const xcb_window_t root = roots.data->root;
+    lastPressHeld = true;
+    active = new XcbHold(std::move(connection), root, std::move(released));
+    active->Start(toolkit);
+    return true;
+}
+
+bool PointerHold::LastPressHeld() { return lastPressHeld; }
+
+void PointerHold::CursorChanged()
+{
+    if (active)
+        active->ShowCursor(ApplicationCursor());
+}
+
+}  // namespace vcl::qt
