@@ -10,12 +10,12 @@ namespace {
 
 class InTheTray : public ::testing::Test {
 protected:
-    void Start(bool trayFirst = true)
+    // command: HUEPICK, or a program that runs it.
+    void Start(bool trayFirst = true, std::vector<std::string> command = {HUEPICK_BINARY})
     {
         if (trayFirst)
             x.StartTray();
-        picker = std::make_unique<Process>(std::vector<std::string>{HUEPICK_BINARY}, x.Env(),
-                                           x.Path("huepick.log"));
+        picker = std::make_unique<Process>(command, x.Env(), x.Path("huepick.log"));
         const auto w = x.WaitForClient("HUEPICK", picker->Pid());
         ASSERT_TRUE(w) << WhyNoWindow(*picker);
         window = *w;
@@ -117,5 +117,12 @@ TEST_F(InTheTray, TheEndOfTheSessionEndsTheProgramCleanly)
 {
     Start();
     picker->Terminate();  // SIGTERM, as a session sends at its end
+    EXPECT_EQ(picker->WaitFor(2000ms), 0);
+}
+
+TEST_F(InTheTray, TheEndOfTheSessionEndsTheProgramCleanlyWithoutSignalfd)
+{
+    Start(true, {WITHOUT_SIGNALFD, HUEPICK_BINARY});
+    picker->Terminate();
     EXPECT_EQ(picker->WaitFor(2000ms), 0);
 }

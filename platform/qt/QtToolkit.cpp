@@ -2,6 +2,7 @@
 #include "../core/Dispatch.h"
 #include "QtConvert.h"
 #include "QtDisplay.h"
+#include "TerminationSignal.h"
 #include "X11.h"
 
 #include <vcl/Forms.h>
@@ -14,58 +15,25 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include <csignal>
-
-#include <pthread.h>
-#include <sys/signalfd.h>
-#include <unistd.h>
+#include <memory>
 
 namespace vcl::backend {
 
 namespace {
 
-// SIGTERM, as a desktop session sends at its end, arrives as a readable descriptor instead of
-// killing the process. Blocked before Qt starts its threads, so that they inherit the mask.
-class TerminationSignal {
-public:
-    TerminationSignal()
-    {
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, SIGTERM);
-        pthread_sigmask(SIG_BLOCK, &set, nullptr);
-        fd_ = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
-    }
-    TerminationSignal(const TerminationSignal&) = delete;
-    TerminationSignal& operator=(const TerminationSignal&) = delete;
-    ~TerminationSignal()
-    {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    int Descriptor() const { return fd_; }
-    void Consume() const
-    {
-        signalfd_siginfo info;
-        while (read(fd_, &info, sizeof info) == sizeof info) {
-        }
-    }
-
-private:
-    int fd_ = -1;
-};
-
 // A tray utility never holds up the end of a desktop session: the session manager's quit
 // and SIGTERM end the program as a double click on its icon does.
 class SessionEnd final : public QObject {
 public:
-    explicit SessionEnd(const TerminationSignal& signal)
-        : notifier_(signal.Descriptor(), QSocketNotifier::Read)
+    explicit SessionEnd(const qt::TerminationSignal& signal)
     {
-        QObject::connect(&notifier_, &QSocketNotifier::activated, [&signal] {
-            signal.Consume();
-            dispatch::EndProgram();
-        });
+        if (signal.Descriptor() >= 0) {
+            notifier_ = std::make_unique<QSocketNotifier>(signal.Descriptor(), QSocketNotifier::Read);
+            QObject::connect(notifier_.get(), &QSocketNotifier::activated, [&signal] {
+                signal.Consume();
+                dispatch::EndProgram();
+            });
+        }
         qApp->installEventFilter(this);
     }
 
@@ -79,7 +47,7 @@ protected:
     }
 
 private:
-    QSocketNotifier notifier_;
+    std::unique_ptr<QSocketNotifier> notifier_;
 };
 
 class QtToolkit final : public Toolkit {
@@ -95,7 +63,7 @@ private:
     struct DisplayChoice {
         DisplayChoice() { qt::ChooseDisplay(); }
     } display_;
-    TerminationSignal termination_;
+    qt::TerminationSignal termination_;
     // The program takes no command line: Qt sees only the program's name.
     int argc_ = 1;
     char name_[8] = "huepick";
