@@ -2,7 +2,7 @@
 // embeds, and embeds files into a resource table for the platforms without a resource compiler.
 //
 //   picture-compiler PICTURE.txt OUT.{ico,cur,bmp}
-//   picture-compiler --png SCALE PICTURE.txt OUT.png     (for desktop icon themes)
+//   picture-compiler --png SCALE PICTURE.txt OUT.png [SIZE]   (for desktop icon themes)
 //   picture-compiler --table OUT.cpp TYPE NAME FILE [TYPE NAME FILE]...
 #include <algorithm>
 #include <cstdint>
@@ -195,15 +195,20 @@ std::string Chunk(const std::string& type, const std::string& body)
     return BigEndian(static_cast<std::uint32_t>(body.size())) + type + body + BigEndian(Crc32(type + body));
 }
 
-// An RGBA PNG, enlarged by whole pixels, its image data in stored (uncompressed) deflate blocks.
-std::string Png(const TextPicture& pic, int scale, const std::string& where)
+// An RGBA PNG, enlarged by whole pixels and centred on a transparent square of `canvas` pixels
+// where that is larger (so no pixel is ever split), its image data in stored (uncompressed)
+// deflate blocks.
+std::string Png(const TextPicture& pic, int scale, int canvas, const std::string& where)
 {
-    const int w = pic.width * scale, h = pic.height * scale;
+    const int pw = pic.width * scale, ph = pic.height * scale;
+    const int w = std::max(pw, canvas), h = std::max(ph, canvas);
+    const int left = (w - pw) / 2, top = (h - ph) / 2;
     std::string raw;
     for (int y = 0; y < h; ++y) {
         raw += '\0';  // no filter
         for (int x = 0; x < w; ++x) {
-            const char c = pic.rows[y / scale][x / scale];
+            const bool inside = x >= left && x < left + pw && y >= top && y < top + ph;
+            const char c = inside ? pic.rows[(y - top) / scale][(x - left) / scale] : kTransparent;
             const Rgb rgb = pic.mono ? kMono[IndexOf(pic, c, where)] : kStandard16[IndexOf(pic, c, where)];
             raw += {static_cast<char>(rgb.r), static_cast<char>(rgb.g), static_cast<char>(rgb.b),
                     static_cast<char>(c == kTransparent ? 0 : 255)};
@@ -274,15 +279,16 @@ int main(int argc, char** argv)
             WriteFile(argv[2], Table(argc - 3, argv + 3));
             return 0;
         }
-        if (argc == 5 && std::string(argv[1]) == "--png") {
-            WriteFile(argv[4], Png(Parse(argv[3]), std::stoi(argv[2]), argv[3]));
+        if ((argc == 5 || argc == 6) && std::string(argv[1]) == "--png") {
+            const int canvas = argc == 6 ? std::stoi(argv[5]) : 0;
+            WriteFile(argv[4], Png(Parse(argv[3]), std::stoi(argv[2]), canvas, argv[3]));
             return 0;
         }
         if (argc == 3) {
             WriteFile(argv[2], Compile(Parse(argv[1]), argv[1]));
             return 0;
         }
-        std::cerr << "usage: picture-compiler PICTURE.txt OUT | --png SCALE PICTURE.txt OUT | --table OUT.cpp TYPE NAME FILE...\n";
+        std::cerr << "usage: picture-compiler PICTURE.txt OUT | --png SCALE PICTURE.txt OUT [SIZE] | --table OUT.cpp TYPE NAME FILE...\n";
         return 2;
     } catch (const std::exception& e) {
         std::cerr << "picture-compiler: " << e.what() << '\n';

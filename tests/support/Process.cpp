@@ -140,4 +140,23 @@ int Run(std::vector<std::string> argv, const std::map<std::string, std::string>&
     return p.WaitFor(std::chrono::seconds(30)).value_or(-1);
 }
 
+CommandOutput RunAndRead(std::vector<std::string> argv, const std::map<std::string, std::string>& env,
+                         std::chrono::seconds timeout)
+{
+    char path[] = "/tmp/huepick-output-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0)
+        throw std::runtime_error("cannot make a file for a command's output");
+    close(fd);
+    CommandOutput result;
+    {
+        Process p(std::move(argv), env, path);
+        result.code = p.WaitFor(timeout);
+    }
+    std::ifstream in(path);
+    result.text.assign(std::istreambuf_iterator<char>(in), {});
+    std::remove(path);
+    return result;
+}
+
 }  // namespace testing_support

@@ -44,4 +44,12 @@ std::string WhyNoWindow(Process& program);
 // Runs a command to its end and returns its exit code.
 int Run(std::vector<std::string> argv, const std::map<std::string, std::string>& env = {});
 
+struct CommandOutput {
+    std::optional<int> code;  // nothing when it ran out of time
+    std::string text;         // standard output and error, as they came
+};
+// Runs a command to its end and returns its exit code and what it printed.
+CommandOutput RunAndRead(std::vector<std::string> argv, const std::map<std::string, std::string>& env = {},
+                         std::chrono::seconds timeout = std::chrono::seconds(60));
+
 }  // namespace testing_support

@@ -2,8 +2,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace testing_support {
@@ -61,16 +59,9 @@ Process WineSession::Start(const std::string& exe, const std::vector<std::string
 
 std::string WineSession::Output(const std::string& exe, const std::vector<std::string>& args) const
 {
-    const std::string log = dir_ + "/output.txt";
-    std::filesystem::remove(log);
-    {
-        std::vector<std::string> argv = {"wine", exe};
-        argv.insert(argv.end(), args.begin(), args.end());
-        Process p(argv, Env(), log);
-        p.WaitFor(std::chrono::seconds(30));
-    }
-    std::ifstream in(log);
-    return {std::istreambuf_iterator<char>(in), {}};
+    std::vector<std::string> argv = {"wine", exe};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunAndRead(argv, Env(), std::chrono::seconds(30)).text;
 }
 
 }  // namespace testing_support
