@@ -1,0 +1,113 @@
+// HUEPICK.exe as it ships: what Windows shows of it, its size, what it imports, and its zip.
+#include "support/TemporaryDirectory.h"
+#include "support/WineSession.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+
+using namespace testing_support;
+
+namespace {
+
+std::string WindowsPath(std::string path)
+{
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return "Z:" + path;
+}
+
+// "1.0" as the four numbers of a Windows version, "1.0.0.0".
+std::string FourPartVersion(const std::string& version)
+{
+    std::string four = version;
+    for (auto dots = std::count(version.begin(), version.end(), '.'); dots < 3; ++dots)
+        four += ".0";
+    return four;
+}
+
+std::string Contents(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+}  // namespace
+
+TEST(WindowsProgramFile, VersionResourceAndManifestReadBack)
+{
+    XSession x{{.windowManager = false}};
+    WineSession wine(x);
+    const std::string output = wine.Output(HUEPICK_VERSION_PROBE, {WindowsPath(HUEPICK_EXE)});
+
+    std::map<std::string, std::string> values;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line) && line.rfind("Manifest", 0) != 0;) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const auto space = line.find(' ');
+        values[line.substr(0, space)] = space == std::string::npos ? "" : line.substr(space + 1);
+    }
+    const std::string manifest(std::istreambuf_iterator<char>(lines), {});
+
+    const std::string version = HUEPICK_VERSION;
+    const std::pair<const char*, std::string> expected[] = {
+        {"CompanyName", "HUEPICK"},
+        {"ProductName", "HUEPICK"},
+        {"OriginalFilename", "HUEPICK.exe"},
+        {"FileVersion", version},
+        {"ProductVersion", version},
+        {"FixedFileVersion", FourPartVersion(version)},
+        {"FixedProductVersion", FourPartVersion(version)},
+    };
+    for (const auto& [name, value] : expected)
+        EXPECT_EQ(values[name], value) << name << " in:\n" << output;
+    EXPECT_FALSE(values["FileDescription"].empty()) << output;
+
+    // The loader refuses a manifest whose identity is not a four-part version.
+    EXPECT_NE(manifest.find("name=\"HUEPICK\" version=\"" + FourPartVersion(version) + "\""), std::string::npos)
+        << manifest;
+    EXPECT_NE(manifest.find("requestedExecutionLevel level=\"asInvoker\""), std::string::npos) << manifest;
+    EXPECT_NE(manifest.find("<supportedOS Id="), std::string::npos) << manifest;
+}
+
+TEST(WindowsProgramFile, SmallAndImportsOnlyTheSystemLibraries)
+{
+    EXPECT_LT(std::filesystem::file_size(HUEPICK_EXE), 400'000u);
+
+    std::istringstream headers(RunAndRead({"i686-w64-mingw32-objdump", "-p", HUEPICK_EXE}).text);
+    std::set<std::string> imports;
+    for (std::string line; std::getline(headers, line);)
+        if (const auto at = line.find("DLL Name: "); at != std::string::npos) {
+            std::string name = line.substr(at + 10);
+            std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+            imports.insert(name);
+        }
+    const std::set<std::string> system = {"kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "msvcrt.dll"};
+    EXPECT_EQ(imports, system);
+}
+
+// The zip holds the program as built, with the README and licence of the same tree.
+TEST(WindowsProgramFile, ZipHoldsTheProgramWithItsReadmeAndLicence)
+{
+    TemporaryDirectory unpacked;
+    const auto result = RunAndRead({CMAKE_COMMAND, "-E", "chdir", unpacked.Path(), CMAKE_COMMAND, "-E", "tar", "xf",
+                                    HUEPICK_ZIP});
+    ASSERT_EQ(result.code, 0) << result.text;
+
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(unpacked.Path()))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"HUEPICK.exe", "README.md", "LICENSE"}));
+
+    const std::pair<const char*, std::string> sources[] = {
+        {"HUEPICK.exe", HUEPICK_EXE},
+        {"README.md", SOURCE_DIR "/README.md"},
+        {"LICENSE", SOURCE_DIR "/LICENSE"},
+    };
+    for (const auto& [name, source] : sources)
+        EXPECT_TRUE(Contents(unpacked.Path() + "/" + name) == Contents(source)) << name << " differs from " << source;
+}
