@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include <xcb/xfixes.h>
+#include <xcb/xtest.h>
 
 #include <poll.h>
 #include <unistd.h>
@@ -75,9 +76,17 @@ XSession::XSession(XSessionOptions options)
 {
     runtimeDir_ = MakeTestFolder();
     logsTrace_.emplace(__FILE__, __LINE__, "the session's logs are in " + runtimeDir_);
-    server_ = StartServer({"Xvfb", "-screen", "0", options.screen}, Path("xvfb.log"), display_);
-    if (options.monitors.size() > 1) {
-        std::vector<std::string> argv = {"Xephyr", "+xinerama"};
+    std::vector<std::string> server = {"Xvfb", "-screen", "0", options.screen};
+    for (std::size_t i = 0; i < options.moreScreens.size(); ++i)
+        server.insert(server.end(), {"-screen", std::to_string(i + 1), options.moreScreens[i]});
+    server.insert(server.end(), options.serverOptions.begin(), options.serverOptions.end());
+    server_ = StartServer(server, Path("xvfb.log"), display_);
+    if (options.monitors.size() > 1 || !options.resizableScreen.empty()) {
+        std::vector<std::string> argv = {"Xephyr"};
+        if (options.resizableScreen.empty())
+            argv.push_back("+xinerama");
+        else
+            argv.insert(argv.end(), {"-resizeable", "-screen", options.resizableScreen});
         for (const std::string& m : options.monitors)
             argv.insert(argv.end(), {"-screen", m});
         std::string nested;
@@ -232,13 +241,14 @@ bool XSession::IsViewable(xcb_window_t w) const
     return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
-std::optional<xcb_window_t> XSession::FindNamed(const std::string& title) const
+std::optional<xcb_window_t> XSession::FindNamed(const std::string& title, int screen) const
 {
-    std::vector<xcb_window_t> pending = {root_};
+    const xcb_window_t root = Root(screen);
+    std::vector<xcb_window_t> pending = {root};
     while (!pending.empty()) {
         const xcb_window_t w = pending.back();
         pending.pop_back();
-        if (w != root_ && Text(w, "WM_NAME") == title)
+        if (w != root && Text(w, "WM_NAME") == title)
             return w;
         const auto tree = Own(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, w), nullptr));
         if (!tree)
@@ -286,9 +296,11 @@ void XSession::ClickOn(xcb_window_t w, int button, bool twice) const
 WindowGeometry XSession::Geometry(xcb_window_t w) const
 {
     const auto geometry = Own(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, w), nullptr));
+    if (!geometry)
+        return {};
     const auto origin = Own(xcb_translate_coordinates_reply(
-        connection_, xcb_translate_coordinates(connection_, w, root_, 0, 0), nullptr));
-    if (!geometry || !origin)
+        connection_, xcb_translate_coordinates(connection_, w, geometry->root, 0, 0), nullptr));
+    if (!origin)
         return {};
     return {origin->dst_x, origin->dst_y, geometry->width, geometry->height};
 }
@@ -298,20 +310,63 @@ std::vector<std::uint32_t> XSession::FrameExtents(xcb_window_t w) const
     return Cardinals(w, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL);
 }
 
-std::vector<std::uint32_t> XSession::Capture(int x, int y, int width, int height) const
+namespace {
+
+const xcb_screen_t* ScreenAt(xcb_connection_t* c, int screen)
 {
+    auto it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; i < screen && it.rem; ++i)
+        xcb_screen_next(&it);
+    if (!it.rem)
+        throw std::runtime_error("no X screen " + std::to_string(screen));
+    return it.data;
+}
+
+// A channel of a pixel value in 0..255: a wide one's top 8 bits, a narrow one scaled up.
+std::uint32_t Channel(std::uint32_t pixel, std::uint32_t mask)
+{
+    int shift = 0;
+    while (mask && !(mask >> shift & 1))
+        ++shift;
+    const std::uint32_t max = mask >> shift, value = (pixel & mask) >> shift;
+    if (max > 0xFF)
+        return value / ((max + 1) / 256);  // a wide channel: its top 8 bits
+    return max ? (value * 255 + max / 2) / max : 0;
+}
+
+}  // namespace
+
+xcb_window_t XSession::Root(int screen) const { return ScreenAt(connection_, screen)->root; }
+
+std::vector<std::uint32_t> XSession::Capture(int x, int y, int width, int height, int screen) const
+{
+    const xcb_window_t root = Root(screen);
     const auto reply = Own(xcb_get_image_reply(
         connection_,
-        xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, static_cast<std::int16_t>(x),
+        xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root, static_cast<std::int16_t>(x),
                       static_cast<std::int16_t>(y), static_cast<std::uint16_t>(width),
                       static_cast<std::uint16_t>(height), ~0u),
         nullptr));
-    if (!reply)
+    const xcb_visualtype_t* visual = nullptr;
+    for (auto s = xcb_setup_roots_iterator(xcb_get_setup(connection_)); s.rem; xcb_screen_next(&s))
+        for (auto d = xcb_screen_allowed_depths_iterator(s.data); d.rem; xcb_depth_next(&d))
+            for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
+                if (reply && v.data->visual_id == reply->visual)
+                    visual = v.data;
+    if (!reply || !visual)
         return std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height, 0xFFFFFFFFu);
-    const auto* data = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(reply.get()));
-    std::vector<std::uint32_t> pixels(data, data + static_cast<std::size_t>(width) * height);
-    for (auto& p : pixels)
-        p &= 0xFFFFFF;
+    // Xvfb sends 2 bytes a pixel at depth 15 and 16, else 4, in this machine's byte order.
+    const int bytes = reply->depth <= 16 ? 2 : 4;
+    const std::uint8_t* data = xcb_get_image_data(reply.get());
+    const std::size_t stride = (static_cast<std::size_t>(width) * bytes + 3) / 4 * 4;
+    std::vector<std::uint32_t> pixels;
+    for (int row = 0; row < height; ++row)
+        for (int col = 0; col < width; ++col) {
+            std::uint32_t p = 0;
+            std::memcpy(&p, data + stride * row + static_cast<std::size_t>(col * bytes), bytes);
+            pixels.push_back(Channel(p, visual->red_mask) << 16 | Channel(p, visual->green_mask) << 8 |
+                             Channel(p, visual->blue_mask));
+        }
     return pixels;
 }
 
@@ -376,6 +431,26 @@ void XSession::Repaint(xcb_window_t w, int width, int height, const PatternFn& p
     xcb_flush(connection_);
 }
 
+xcb_window_t XSession::ShowSolid(int x, int y, int width, int height, std::uint32_t pixelValue, int screen)
+{
+    const xcb_screen_t* s = ScreenAt(connection_, screen);
+    const xcb_window_t w = xcb_generate_id(connection_);
+    const std::uint32_t values[] = {pixelValue, 1};
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, w, s->root, static_cast<std::int16_t>(x),
+                      static_cast<std::int16_t>(y), static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height),
+                      0, XCB_WINDOW_CLASS_INPUT_OUTPUT, s->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT,
+                      values);
+    xcb_map_window(connection_, w);
+    xcb_flush(connection_);
+    return w;
+}
+
+void XSession::ResizeScreen(int width, int height) const
+{
+    if (Run({"xrandr", "-s", std::to_string(width) + "x" + std::to_string(height)}, Env()) != 0)
+        throw std::runtime_error("xrandr could not resize the screen");
+}
+
 CursorShape XSession::Cursor() const
 {
     static_cast<void>(Own(xcb_xfixes_query_version_reply(connection_, xcb_xfixes_query_version(connection_, 4, 0), nullptr)));
@@ -385,9 +460,29 @@ CursorShape XSession::Cursor() const
     return {image->width, image->height, image->xhot, image->yhot};
 }
 
-void XSession::MouseMove(int x, int y) const { Run({"xdotool", "mousemove", std::to_string(x), std::to_string(y)}, Env()); }
-void XSession::MouseDown(int button) const { Run({"xdotool", "mousedown", std::to_string(button)}, Env()); }
-void XSession::MouseUp(int button) const { Run({"xdotool", "mouseup", std::to_string(button)}, Env()); }
+namespace {
+
+// Once the server has acted on every request so far.
+void Sync(xcb_connection_t* c) { std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
+
+// One XTest button event.
+void FakeButton(xcb_connection_t* c, std::uint8_t type, int button)
+{
+    xcb_test_fake_input(c, type, static_cast<std::uint8_t>(button), XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+    Sync(c);
+}
+
+}  // namespace
+
+void XSession::MouseMove(int x, int y, int screen) const
+{
+    // Warped as xdotool does: Xinerama moves an XTest motion onto a monitor's edge by a pixel.
+    xcb_warp_pointer(connection_, XCB_NONE, Root(screen), 0, 0, 0, 0, static_cast<std::int16_t>(x),
+                     static_cast<std::int16_t>(y));
+    Sync(connection_);
+}
+void XSession::MouseDown(int button) const { FakeButton(connection_, XCB_BUTTON_PRESS, button); }
+void XSession::MouseUp(int button) const { FakeButton(connection_, XCB_BUTTON_RELEASE, button); }
 
 void XSession::MessageToWindowManager(xcb_window_t w, const std::string& type, std::uint32_t first,
                                       std::uint32_t second) const

@@ -22,9 +22,16 @@ namespace testing_support {
 struct XSessionOptions {
     // The Xvfb screen.
     std::string screen = "1280x1024x24";
+    // More X screens of the same server (:N.1, :N.2, ...), as WxHxD.
+    std::vector<std::string> moreScreens;
+    // Further options for Xvfb (say, "-maxclients", "64").
+    std::vector<std::string> serverOptions;
     // Monitors as WxH+X+Y: given two or more, the session is a Xephyr server inside the Xvfb,
     // with one root window across all of them (Xinerama).
     std::vector<std::string> monitors;
+    // As WxH: the session is a Xephyr server of this size inside the Xvfb, resizable by
+    // ResizeScreen (Xvfb's own screen cannot shrink below its one mode).
+    std::string resizableScreen;
     bool windowManager = true;
     bool tray = false;
 };
@@ -54,6 +61,7 @@ public:
     std::map<std::string, std::string> Env() const;
     xcb_connection_t* Connection() const { return connection_; }
     xcb_window_t Root() const { return root_; }
+    xcb_window_t Root(int screen) const;
 
     // Starts or stops the tray (trayer) on its own.
     void StartTray();
@@ -67,8 +75,8 @@ public:
     std::optional<xcb_window_t> WaitForClient(const std::string& title, std::optional<int> pid = {},
                                               int timeoutMs = 10000) const;
     bool IsViewable(xcb_window_t w) const;
-    // Any window with this WM_NAME, managed or not.
-    std::optional<xcb_window_t> FindNamed(const std::string& title) const;
+    // Any window with this WM_NAME, managed or not, on one of the X screens.
+    std::optional<xcb_window_t> FindNamed(const std::string& title, int screen = 0) const;
     // The tray icon window of a process, once a tray has embedded it.
     std::optional<xcb_window_t> DockedIcon(int pid) const;
     // Clicks with a button at the centre of a window: once, or twice as a double click.
@@ -76,8 +84,8 @@ public:
     WindowGeometry Geometry(xcb_window_t w) const;
     // left, right, top, bottom
     std::vector<std::uint32_t> FrameExtents(xcb_window_t w) const;
-    // Root pixels as 0xRRGGBB, row by row.
-    std::vector<std::uint32_t> Capture(int x, int y, int width, int height) const;
+    // Root pixels as 0xRRGGBB, row by row, each channel scaled from the screen's own width.
+    std::vector<std::uint32_t> Capture(int x, int y, int width, int height, int screen = 0) const;
     std::uint32_t PixelAt(int x, int y) const { return Capture(x, y, 1, 1)[0]; }
     void SavePng(const std::string& path, int x, int y, int width, int height) const;
 
@@ -85,11 +93,16 @@ public:
     // the pattern; the X server repaints it by itself. Repaint shows a new pattern.
     xcb_window_t ShowPattern(int x, int y, int width, int height, const PatternFn& pattern);
     void Repaint(xcb_window_t w, int width, int height, const PatternFn& pattern);
+    // A window of one pixel value as the screen holds it (any depth), on any of its screens.
+    xcb_window_t ShowSolid(int x, int y, int width, int height, std::uint32_t pixelValue, int screen = 0);
+    // The screen's new size, as `xrandr -s` sets it (a session with a resizable screen).
+    void ResizeScreen(int width, int height) const;
     // The cursor the X server shows now (XFixes).
     CursorShape Cursor() const;
 
-    // Pointer and buttons through XTest.
-    void MouseMove(int x, int y) const;
+    // The pointer warped and buttons through XTest, on the test's own connection: they work also
+    // while the server takes no further client.
+    void MouseMove(int x, int y, int screen = 0) const;
     void MouseDown(int button = 1) const;
     void MouseUp(int button = 1) const;
     // Asks the window manager to close a window, as its close box does ...

@@ -1,0 +1,208 @@
+// The reading is the real pixel on every X screen a user may have: any TrueColor depth, a
+// screen resized while the program runs, several X screens, any Qt scale factor, and either
+// connection the capture may use.
+#include "support/PickerOnScreen.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+using namespace testing_support;
+
+namespace {
+
+// The swatch and the magnifier's centre show the colour under the pointer.
+void ExpectReading(const Picker& picker, std::uint32_t colour)
+{
+    EXPECT_TRUE(Eventually([&] { return picker.Swatch() == colour; })) << std::hex << picker.Swatch() << " for " << colour;
+    EXPECT_EQ(picker.Magnifier(79, 79), colour);
+}
+
+// And the neighbours of the pointer's pixel in the blocks beside it.
+void ExpectReadingAround(const Picker& picker, const PatternFn& source, int px, int py)
+{
+    ExpectReading(picker, source(px, py));
+    EXPECT_EQ(picker.Magnifier(88, 79), source(px + 1, py));  // source column 10: 84..91
+    EXPECT_EQ(picker.Magnifier(70, 79), source(px - 1, py));  // source column 8: 67..74
+    EXPECT_EQ(picker.Magnifier(79, 88), source(px, py + 1));
+}
+
+struct DepthCase {
+    std::string screen;
+    struct Colour {
+        std::uint32_t pixelValue;  // as the screen holds it
+        std::uint32_t reading;     // 0xRRGGBB, read back from what the program draws
+    };
+    std::vector<Colour> colours;
+};
+
+void PrintTo(const DepthCase& c, std::ostream* os) { *os << c.screen; }
+
+class EveryDepth : public ::testing::TestWithParam<DepthCase> {};
+
+}  // namespace
+
+TEST_P(EveryDepth, ReadsKnownColoursThroughTheSwatchAndTheMagnifier)
+{
+    XSession x({.screen = GetParam().screen});
+    const auto& colours = GetParam().colours;
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        x.ShowSolid(600 + 60 * static_cast<int>(i), 420, 40, 40, colours[i].pixelValue);
+    Picker picker(x);
+    picker.PressOnBar();
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        picker.DragTo(620 + 60 * static_cast<int>(i), 440);
+        ExpectReading(picker, colours[i].reading);
+    }
+    x.MouseUp(1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TrueColor, EveryDepth,
+    ::testing::Values(
+        DepthCase{"1280x1024x24", {{0xFF0000, 0xFF0000}, {0x808080, 0x808080}, {0xC86432, 0xC86432}}},
+        // 10-bit channels keep their top 8 bits.
+        DepthCase{"1280x1024x30",
+                  {{0x3FFu << 20, 0xFF0000},
+                   {0x200u << 20 | 0x200u << 10 | 0x200u, 0x808080},
+                   {0x323u << 20 | 0x191u << 10 | 0x0CBu, 0xC86432}}},
+        // 5- and 6-bit channels are widened: 5-bit 31 is 255.
+        DepthCase{"1280x1024x16",
+                  {{0xF800, 0xFF0000}, {16u << 11 | 32u << 5 | 16u, 0x848284}, {25u << 11 | 25u << 5 | 6u, 0xCE6531}}}),
+    [](const auto& info) { return "Depth" + info.param.screen.substr(info.param.screen.rfind('x') + 1); });
+
+TEST(ChangingScreen, AScreenThatShrinksOrGrowsReadsRightAtOnce)
+{
+    XSession x({.screen = "1600x1200x24", .resizableScreen = "1280x1024"});
+    const int left = 980, top = 280;
+    x.ShowPattern(left, top, 120, 60, Gradient);
+    Picker picker(x);
+    picker.PressOnBar();
+    picker.DragTo(640, 480);
+
+    // Smaller than the program knew it: the edge is where the screen ends now.
+    x.ResizeScreen(1024, 768);
+    picker.DragTo(1020, 300);
+    ExpectReading(picker, Gradient(40, 20));
+    EXPECT_TRUE(Eventually([&] { return picker.Magnifier(104, 79) == Gradient(43, 20); }));  // x 1023
+    EXPECT_EQ(picker.Magnifier(112, 79), 0x000000u);                                           // x 1024, off the screen
+
+    // Larger again: what lies past the old edge reads at once.
+    x.ResizeScreen(1280, 1024);
+    picker.DragTo(1060, 300);
+    ExpectReadingAround(picker, Gradient, 80, 20);
+    x.MouseUp(1);
+}
+
+TEST(SeveralXScreens, ThePointersScreenIsRead)
+{
+    XSession x({.moreScreens = {"1024x768x24"}});
+    x.ShowSolid(700, 500, 40, 40, 0x336699);
+    x.ShowSolid(700, 500, 40, 40, 0xCC9933, 1);
+    Picker picker(x);
+    picker.PressOnBar();
+    picker.DragTo(720, 520);
+    ExpectReading(picker, 0x336699);
+    x.MouseMove(720, 520, 1);  // over to the second screen, still held
+    ExpectReading(picker, 0xCC9933);
+    x.MouseMove(720, 520, 0);
+    ExpectReading(picker, 0x336699);
+    x.MouseUp(1);
+}
+
+TEST(SeveralXScreens, StartedOnTheSecondScreenItReadsThatScreen)
+{
+    XSession x({.moreScreens = {"1024x768x24"}});
+    x.ShowSolid(700, 500, 40, 40, 0x336699);
+    x.ShowSolid(700, 500, 40, 40, 0xCC9933, 1);
+    Picker picker(x, {.screen = 1});
+    picker.PressOnBar();
+    picker.DragTo(720, 520);
+    ExpectReading(picker, 0xCC9933);
+    x.MouseUp(1);
+}
+
+namespace {
+
+struct ScaleCase {
+    double scale;
+    bool ownConnection;
+};
+
+void PrintTo(const ScaleCase& c, std::ostream* os) { *os << c.scale << (c.ownConnection ? ", own connection" : ", Qt's"); }
+
+class AtAnyScale : public ::testing::TestWithParam<ScaleCase> {};
+
+// Every connection the X server still accepts, held until the end of the scope.
+class ServerFull {
+public:
+    explicit ServerFull(const std::string& display)
+    {
+        for (;;) {
+            Connection c(xcb_connect(display.c_str(), nullptr), &xcb_disconnect);
+            if (xcb_connection_has_error(c.get()))
+                break;
+            held_.push_back(std::move(c));
+        }
+    }
+
+private:
+    using Connection = std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)>;
+    std::vector<Connection> held_;
+};
+
+}  // namespace
+
+TEST_P(AtAnyScale, TheReadingIsTheDevicePixelUnderThePointer)
+{
+    // A small client limit, so that the test can take every free place before the first reading
+    // and leave the capture only Qt's own connection.
+    XSession x({.serverOptions = {"-maxclients", "64"}});
+    const int left = 900, top = 600;
+    x.ShowPattern(left, top, 64, 64, Gradient);
+    const std::string factor = GetParam().scale == 2 ? "2" : "1.5";
+    Picker picker(x, {.scale = GetParam().scale, .env = {{"QT_SCALE_FACTOR", factor}}});
+    std::optional<ServerFull> full;
+    if (!GetParam().ownConnection)
+        full.emplace(x.Display());
+    picker.PressOnBar();
+    picker.DragTo(left + 10, top + 20);
+    ExpectReadingAround(picker, Gradient, 10, 20);
+    picker.DragTo(left + 41, top + 33);
+    ExpectReadingAround(picker, Gradient, 41, 33);
+    x.MouseUp(1);
+}
+
+INSTANTIATE_TEST_SUITE_P(QtScaleFactor, AtAnyScale,
+                         ::testing::Values(ScaleCase{1.5, true}, ScaleCase{1.5, false}, ScaleCase{2, true},
+                                           ScaleCase{2, false}),
+                         [](const auto& info) {
+                             return std::string(info.param.scale == 2 ? "Two" : "OneAndAHalf") +
+                                    (info.param.ownConnection ? "OwnConnection" : "QtsConnection");
+                         });
+
+namespace {
+
+// The program run where it has no display: its exit code and what it wrote.
+std::pair<std::optional<int>, std::string> RunWithout(const std::string& display, const std::string& log)
+{
+    Process program({HUEPICK_BINARY}, {{"DISPLAY", display}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}}, log);
+    const auto code = program.WaitFor(std::chrono::seconds(20));
+    std::ifstream in(log);
+    return {code, std::string(std::istreambuf_iterator<char>(in), {})};
+}
+
+}  // namespace
+
+TEST(WithoutADisplay, OneLineSaysWhichDisplayAndTheExitCodeIsOne)
+{
+    const std::string folder = ::testing::TempDir();
+    const auto [unsetCode, unsetText] = RunWithout("", folder + "/huepick-no-display.log");
+    EXPECT_EQ(unsetCode, 1);
+    EXPECT_EQ(unsetText, "HUEPICK: no display to open (DISPLAY is not set). HUEPICK needs an X11 display.\n");
+
+    const auto [deadCode, deadText] = RunWithout(":65001", folder + "/huepick-dead-display.log");
+    EXPECT_EQ(deadCode, 1);
+    EXPECT_EQ(deadText, "HUEPICK: cannot open the X display \":65001\". HUEPICK needs an X11 display.\n");
+}
