@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -187,6 +188,7 @@ namespace {
 // The program run where it has no display: its exit code and what it wrote.
 std::pair<std::optional<int>, std::string> RunWithout(const std::string& display, const std::string& log)
 {
+    std::remove(log.c_str());  // the log is appended to
     Process program({HUEPICK_BINARY}, {{"DISPLAY", display}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}}, log);
     const auto code = program.WaitFor(std::chrono::seconds(20));
     std::ifstream in(log);
