@@ -172,3 +172,52 @@ TEST_F(WindowsProgram, ADoubleClickWhileTheAboutBoxIsOpenEndsBothLoops)
     ClickTray(x, 1, true);
     EXPECT_EQ(picker.WaitFor(5000ms), 0);
 }
+
+// While the left button is held the window is hidden (its close box), or another window of the
+// program's thread takes the capture: the release still ends sampling, the reading stays the
+// one at the release, and the program is idle afterwards.
+class HeldWhile : public WindowsProgram, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(HeldWhile, TheReleaseStopsSampling)
+{
+    std::optional<Probe> p;
+    ASSERT_TRUE(Eventually([&] { return (p = ProbeWindow(wine)) && p->visible == 1; }, 30000));
+    Process pattern = wine.Start(HUEPICK_PATTERN, {"600", "420", "64", "64", "gradient"});
+    const std::uint32_t target = 3 * 10 << 16 | 3 * 20 << 8 | 64;  // its pixel (10, 20)
+    ASSERT_TRUE(Eventually([&] { return x.PixelAt(610, 440) == target; }, 10000));
+    const int cx = p->left, cy = p->top;
+    const auto swatch = [&] { return x.PixelAt(cx + 11, cy + 171); };
+    x.MouseMove(cx + 85, cy + 180);
+    x.MouseDown(1);
+    for (const auto& [mx, my] : {std::pair{400, 400}, {600, 430}, {610, 440}})
+        x.MouseMove(mx, my);
+    ASSERT_TRUE(Eventually([&] { return swatch() == target; }, 5000));
+
+    const bool hide = GetParam() == "WindowHidden";
+    if (hide) {
+        wine.Output(HUEPICK_PROBE, {"close"});
+        ASSERT_TRUE(Visible(wine, 0));
+    } else {
+        ASSERT_NE(wine.Output(HUEPICK_PROBE, {"capture"}).find("captured 1"), std::string::npos);
+    }
+    x.MouseUp(1);
+    x.MouseMove(640, 470);  // over another colour
+    if (hide) {
+        ClickTray(x, 1);
+        ASSERT_TRUE(Visible(wine, 1));
+    }
+
+    // Released: the bar raised, the reading the one under the pointer at the release.
+    ASSERT_TRUE(Eventually([&] { return x.PixelAt(cx + 8, cy + 168) == 0xFFFFFFu; }, 5000)) << "the bar still shows pressed";
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(swatch(), target);
+    EXPECT_EQ(x.PixelAt(cx + 10 + 79, cy + 10 + 79), target);
+
+    // And idle: no sampling tick runs on (200 of them cost several clock ticks), one tick of noise.
+    const long before = picker.CpuTicks();
+    std::this_thread::sleep_for(2s);
+    EXPECT_LE(picker.CpuTicks() - before, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, HeldWhile, ::testing::Values("WindowHidden", "CaptureTaken"),
+                         [](const auto& info) { return info.param; });

@@ -23,6 +23,7 @@ namespace vcl::win32 {
 
 inline constexpr UINT WM_APP_POST = WM_APP + 1;  // lParam: a heap std::function<void()>
 inline constexpr UINT WM_APP_TRAY = WM_APP + 2;
+inline constexpr UINT WM_APP_RELEASE = WM_APP + 3;  // the left button up: wParam MK_ keys, lParam screen point
 
 // The hidden application window: it owns the forms and receives timers, posted calls, tray
 // notifications and the session's end.

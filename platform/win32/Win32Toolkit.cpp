@@ -5,6 +5,7 @@
 #include "../core/Dispatch.h"
 #include "Win32Helper.h"
 #include "Win32Icons.h"
+#include "Win32PointerHold.h"
 
 #include <map>
 #include <memory>
@@ -96,6 +97,9 @@ public:
     {
         MSG msg;
         while (!quit_ && GetMessageA(&msg, nullptr, 0, 0) > 0) {
+            // While held, only the release matters: motion is dropped before any window sees it.
+            if (msg.message == WM_MOUSEMOVE && hold::Holder())
+                continue;
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
         }

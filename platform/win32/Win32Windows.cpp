@@ -5,6 +5,7 @@
 #include "../core/Dispatch.h"
 #include "Win32Icons.h"
 #include "Win32Painting.h"
+#include "Win32PointerHold.h"
 
 namespace vcl::win32 {
 
@@ -21,6 +22,8 @@ public:
     }
     ~WindowPeerBase() override
     {
+        if (hold::Holder() == wnd_)
+            hold::End();
         SetWindowLongPtrA(wnd_, GWLP_USERDATA, 0);
         DestroyWindow(wnd_);
     }
@@ -87,6 +90,7 @@ LRESULT WindowPeerBase::Receive(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDBLCLK:
         // The left button holds the mouse until its release.
         SetCapture(wnd_);
+        hold::Begin(wnd_);
         dispatch::MousePressed(control_, mbLeft, KeysOf(wParam), message == WM_LBUTTONDBLCLK, PointOf(lParam));
         return 0;
     case WM_RBUTTONDOWN:
@@ -97,10 +101,25 @@ LRESULT WindowPeerBase::Receive(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_MBUTTONDBLCLK:
         dispatch::MousePressed(control_, mbMiddle, KeysOf(wParam), message == WM_MBUTTONDBLCLK, PointOf(lParam));
         return 0;
-    case WM_LBUTTONUP:
+    case WM_LBUTTONUP: {
+        // The release of a hold is the held window's, and ends the hold.
+        POINT at{PointOf(lParam).X, PointOf(lParam).Y};
+        ::ClientToScreen(wnd_, &at);
+        const ::HWND held = hold::End();
         if (GetCapture() == wnd_)
             ReleaseCapture();
-        dispatch::MouseReleased(control_, mbLeft, KeysOf(wParam), PointOf(lParam));
+        SendMessageA(held ? held : wnd_, WM_APP_RELEASE, wParam, MAKELPARAM(at.x, at.y));
+        return 0;
+    }
+    case WM_APP_RELEASE: {
+        POINT at{PointOf(lParam).X, PointOf(lParam).Y};
+        ::ScreenToClient(wnd_, &at);
+        dispatch::MouseReleased(control_, mbLeft, KeysOf(wParam), {at.x, at.y});
+        return 0;
+    }
+    case WM_CAPTURECHANGED:
+        if (hold::Holder() == wnd_)
+            hold::Watch();
         return 0;
     case WM_RBUTTONUP:
         dispatch::MouseReleased(control_, mbRight, KeysOf(wParam), PointOf(lParam));
@@ -183,7 +202,13 @@ public:
         AdjustWindowRectEx(&r, StyleOf(form_), FALSE, ExStyleOf(form_));
         SetWindowPos(wnd_, nullptr, b.Left, b.Top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    void SetVisible(bool visible) override { ShowWindow(wnd_, visible ? SW_SHOW : SW_HIDE); }
+    void SetVisible(bool visible) override
+    {
+        // Hidden while held, the window may lose the capture without a word.
+        if (!visible)
+            hold::Watch();
+        ShowWindow(wnd_, visible ? SW_SHOW : SW_HIDE);
+    }
     void SetCaption(const std::string& caption) override { SetWindowTextA(wnd_, caption.c_str()); }
     void SetSkipTaskbar(bool skip) override
     {

@@ -5,7 +5,9 @@
 //   owner <owner exstyle>
 //   visible <0|1>
 // With "close" it sends the window WM_CLOSE; with "close-box" it closes the open message box;
-// with "end-session" it asks the application window whether the session may end, and ends it.
+// with "end-session" it asks the application window whether the session may end, and ends it;
+// with "capture" a window of its own takes the mouse capture from HUEPICK's thread, as another
+// window of that thread would, and prints "captured 1".
 // Exit code 1 when there is no such window.
 #include <windows.h>
 
@@ -23,6 +25,17 @@ int main(int argc, char** argv)
     if (std::strcmp(command, "close-box") == 0) {
         HWND box = FindWindowA("#32770", "Information");
         return box && PostMessageA(box, WM_CLOSE, 0, 0) ? 0 : 1;
+    }
+    if (std::strcmp(command, "capture") == 0) {
+        HWND own = CreateWindowExA(0, "STATIC", "probe", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        const DWORD theirs = GetWindowThreadProcessId(form, nullptr);
+        AttachThreadInput(GetCurrentThreadId(), theirs, TRUE);
+        SetCapture(own);
+        std::printf("captured %d\n", GetCapture() == own ? 1 : 0);
+        ReleaseCapture();
+        AttachThreadInput(GetCurrentThreadId(), theirs, FALSE);
+        DestroyWindow(own);
+        return 0;
     }
     HWND owner = GetWindow(form, GW_OWNER);
     if (std::strcmp(command, "end-session") == 0) {
