@@ -159,7 +159,7 @@ TEST_P(AtAnyScale, TheReadingIsTheDevicePixelUnderThePointer)
 {
     // A small client limit, so that the test can take every free place before the first reading
     // and leave the capture only Qt's own connection.
-    XSession x({.serverOptions = {"-maxclients", "64"}});
+    XSession x({.serverOptions = {"-maxclients", "64"}, .directInput = true});
     const int left = 900, top = 600;
     x.ShowPattern(left, top, 64, 64, Gradient);
     const std::string factor = GetParam().scale == 2 ? "2" : "1.5";

@@ -75,6 +75,7 @@ std::unique_ptr<Process> XSession::StartServer(std::vector<std::string> argv, co
 XSession::XSession(XSessionOptions options)
 {
     runtimeDir_ = MakeTestFolder();
+    directInput_ = options.directInput;
     logsTrace_.emplace(__FILE__, __LINE__, "the session's logs are in " + runtimeDir_);
     std::vector<std::string> server = {"Xvfb", "-screen", "0", options.screen};
     for (std::size_t i = 0; i < options.moreScreens.size(); ++i)
@@ -476,13 +477,29 @@ void FakeButton(xcb_connection_t* c, std::uint8_t type, int button)
 
 void XSession::MouseMove(int x, int y, int screen) const
 {
+    if (!directInput_) {
+        Run({"xdotool", "mousemove", "--screen", std::to_string(screen), std::to_string(x), std::to_string(y)}, Env());
+        return;
+    }
     // Warped as xdotool does: Xinerama moves an XTest motion onto a monitor's edge by a pixel.
     xcb_warp_pointer(connection_, XCB_NONE, Root(screen), 0, 0, 0, 0, static_cast<std::int16_t>(x),
                      static_cast<std::int16_t>(y));
     Sync(connection_);
 }
-void XSession::MouseDown(int button) const { FakeButton(connection_, XCB_BUTTON_PRESS, button); }
-void XSession::MouseUp(int button) const { FakeButton(connection_, XCB_BUTTON_RELEASE, button); }
+void XSession::MouseDown(int button) const
+{
+    if (directInput_)
+        FakeButton(connection_, XCB_BUTTON_PRESS, button);
+    else
+        Run({"xdotool", "mousedown", std::to_string(button)}, Env());
+}
+void XSession::MouseUp(int button) const
+{
+    if (directInput_)
+        FakeButton(connection_, XCB_BUTTON_RELEASE, button);
+    else
+        Run({"xdotool", "mouseup", std::to_string(button)}, Env());
+}
 
 void XSession::MessageToWindowManager(xcb_window_t w, const std::string& type, std::uint32_t first,
                                       std::uint32_t second) const

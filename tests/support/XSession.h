@@ -32,6 +32,9 @@ struct XSessionOptions {
     // As WxH: the session is a Xephyr server of this size inside the Xvfb, resizable by
     // ResizeScreen (Xvfb's own screen cannot shrink below its one mode).
     std::string resizableScreen;
+    // Pointer and buttons on the test's own connection instead of through xdotool: for a server
+    // that takes no further client. Events follow each other at once there, faster than a hand.
+    bool directInput = false;
     bool windowManager = true;
     bool tray = false;
 };
@@ -100,8 +103,7 @@ public:
     // The cursor the X server shows now (XFixes).
     CursorShape Cursor() const;
 
-    // The pointer warped and buttons through XTest, on the test's own connection: they work also
-    // while the server takes no further client.
+    // The pointer warped and buttons through XTest (xdotool, or the test's own connection).
     void MouseMove(int x, int y, int screen = 0) const;
     void MouseDown(int button = 1) const;
     void MouseUp(int button = 1) const;
@@ -127,6 +129,7 @@ private:
     std::unique_ptr<Process> tray_;
     xcb_connection_t* connection_ = nullptr;
     xcb_window_t root_ = 0;
+    bool directInput_ = false;
 };
 
 // Waits until the condition holds, polling; false when the time ran out.
