@@ -72,6 +72,8 @@ TEST(WindowsProgramFile, VersionResourceAndManifestReadBack)
         << manifest;
     EXPECT_NE(manifest.find("requestedExecutionLevel level=\"asInvoker\""), std::string::npos) << manifest;
     EXPECT_NE(manifest.find("<supportedOS Id="), std::string::npos) << manifest;
+    // Unaware programs get scaled pointer positions and screen pixels on a scaled display.
+    EXPECT_NE(manifest.find(">PerMonitorV2, PerMonitor</dpiAwareness>"), std::string::npos) << manifest;
 }
 
 TEST(WindowsProgramFile, SmallAndImportsOnlyTheSystemLibraries)
