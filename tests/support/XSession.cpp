@@ -54,6 +54,25 @@ std::string MakeTestFolder()
     return path;
 }
 
+// A program built with the sanitizers writes their reports to its output: a test fails on any
+// report in the logs of what it started.
+void ExpectNoSanitizerReport(const std::string& folder)
+{
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+        if (entry.path().extension() != ".log")
+            continue;
+        std::ifstream in(entry.path());
+        const std::string log(std::istreambuf_iterator<char>(in), {});
+        for (const char* marker : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", ": runtime error: "})
+            if (const auto at = log.find(marker); at != std::string::npos) {
+                ADD_FAILURE() << "a sanitizer reported a fault in " << entry.path().string() << ":\n"
+                              << log.substr(log.rfind('\n', at) + 1, 20000);
+                break;
+            }
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<Process> XSession::StartServer(std::vector<std::string> argv, const std::string& log, std::string& display)
@@ -118,6 +137,7 @@ XSession::~XSession()
         xcb_disconnect(connection_);
     nested_.reset();
     server_.reset();
+    ExpectNoSanitizerReport(runtimeDir_);
     // A test that failed, or is leaving by an exception, keeps its logs.
     if (::testing::Test::HasFailure() || std::uncaught_exceptions() > 0)
         return;
