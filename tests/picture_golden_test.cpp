@@ -65,7 +65,7 @@ struct Golden {
 
 }  // namespace
 
-TEST(HandMadePictures, DecodeToTheirKnownPixels)
+TEST(HandMadePictures, DecodeToTheirKnownPixelsAndRefuseEveryTruncation)
 {
     const Golden cases[] = {
         {"bmp", kBmp, DecodeBmp, 4, {{R, S, E}, {E, E, S}}, {}},
@@ -83,5 +83,10 @@ TEST(HandMadePictures, DecodeToTheirKnownPixels)
         for (int y = 0; y < pixels.Height; ++y)
             for (int x = 0; x < pixels.Width; ++x)
                 EXPECT_EQ(pixels.At(x, y), c.rows[y][x]) << "at " << x << "," << y;
+
+        for (std::size_t size = 0; size < c.file.size(); ++size) {
+            const std::vector<unsigned char> cut(c.file.begin(), c.file.begin() + static_cast<std::ptrdiff_t>(size));
+            EXPECT_THROW(c.decode(cut), EInvalidGraphic) << "cut at " << size;
+        }
     }
 }
