@@ -86,10 +86,10 @@ xcb_cursor_t MakeCursor(xcb_connection_t* c, xcb_window_t root, HCURSOR cursor)
     return shape;
 }
 
-// One hold on X11: the root window grabbed for the button's release alone, so no motion is
-// sent to the program, and raw button releases on the root, which the server reports whoever
-// holds the pointer, for when another client has the grab. Ungrabbed and disconnected when
-// it goes.
+// One hold on X11: the pointer grabbed on the root window for the button's release alone, so
+// no motion is sent to the program, and raw button releases on the root, which the server
+// reports whoever holds the pointer, for when another client has the grab. Ungrabbed and
+// disconnected when it goes.
 class XcbHold final : public QObject {
 public:
     XcbHold(Connection connection, xcb_window_t root, PointerHold::Released released)
@@ -105,10 +105,15 @@ public:
 
     void Start(xcb_connection_t* toolkit)
     {
-        SelectRawReleases();
-        // The toolkit's implicit grab from the press goes first, so that this connection can
-        // take the pointer; the round trip makes sure the server has done it.
+        const std::vector<xcb_input_device_id_t> slaves = PrepareXInput();
+        // The toolkit's implicit grabs from the press go first, so that this connection can
+        // take the pointer. The slave devices' grabs go too: a grab of the master pointer leaves
+        // them free, and they would send the toolkit every move (which it drops) while held.
+        // The round trip makes sure the server has done it.
         xcb_ungrab_pointer(toolkit, XCB_CURRENT_TIME);
+        if (xcb_get_extension_data(toolkit, &xcb_input_id)->present)
+            for (const xcb_input_device_id_t slave : slaves)
+                xcb_input_xi_ungrab_device(toolkit, XCB_CURRENT_TIME, slave);
         static_cast<void>(x11::Own(xcb_get_input_focus_reply(toolkit, xcb_get_input_focus(toolkit), nullptr)));
         Grab();
         // A release before the grab was never reported: the button's state says.
@@ -127,22 +132,32 @@ public:
     }
 
 private:
-    void SelectRawReleases()
+    // Selects the raw releases; returns the pointer's slave devices.
+    std::vector<xcb_input_device_id_t> PrepareXInput()
     {
         xcb_connection_t* c = connection_.get();
+        std::vector<xcb_input_device_id_t> slaves;
         const xcb_query_extension_reply_t* xi = xcb_get_extension_data(c, &xcb_input_id);
         if (!xi || !xi->present)
-            return;
+            return slaves;
         // Raw events reach a client whatever grab is active from XInput 2.1 on.
         const auto version = x11::Own(xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr));
         if (!version || (version->major_version == 2 && version->minor_version < 1))
-            return;
+            return slaves;
         xiOpcode_ = xi->major_opcode;
         struct {
             xcb_input_event_mask_t head;
             std::uint32_t bits;
         } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE};
         xcb_input_xi_select_events(c, root_, 1, &mask.head);
+        const auto devices =
+            x11::Own(xcb_input_xi_query_device_reply(c, xcb_input_xi_query_device(c, XCB_INPUT_DEVICE_ALL), nullptr));
+        for (auto it = devices ? xcb_input_xi_query_device_infos_iterator(devices.get())
+                               : xcb_input_xi_device_info_iterator_t{};
+             it.rem; xcb_input_xi_device_info_next(&it))
+            if (it.data->type == XCB_INPUT_DEVICE_TYPE_SLAVE_POINTER)
+                slaves.push_back(it.data->deviceid);
+        return slaves;
     }
 
     void Grab()
@@ -204,10 +219,11 @@ private:
 
     void Ungrab()
     {
-        if (xcb_connection_has_error(connection_.get()))
+        xcb_connection_t* c = connection_.get();
+        if (xcb_connection_has_error(c))
             return;
-        xcb_ungrab_pointer(connection_.get(), XCB_CURRENT_TIME);
-        xcb_flush(connection_.get());
+        xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
+        xcb_flush(c);
     }
 
     Connection connection_;
