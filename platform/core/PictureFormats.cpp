@@ -12,13 +12,14 @@ class Reader {
 public:
     explicit Reader(std::span<const unsigned char> bytes) : bytes_(bytes) {}
 
+    std::size_t Size() const { return bytes_.size(); }
     std::span<const unsigned char> Slice(std::size_t offset, std::size_t size) const
     {
         if (offset > bytes_.size() || size > bytes_.size() - offset)
             throw EInvalidGraphic("Picture file is truncated");
         return bytes_.subspan(offset, size);
     }
-    std::uint32_t U8(std::size_t at) const { return Slice(at, 1)[0]; }
+    std::uint8_t U8(std::size_t at) const { return Slice(at, 1)[0]; }
     std::uint32_t U16(std::size_t at) const
     {
         const auto b = Slice(at, 2);
@@ -47,6 +48,9 @@ PaletteImage ReadDib(const Reader& file, std::size_t at, std::size_t bitsAt, boo
     const std::uint32_t headerSize = file.U32(at);
     if (headerSize < 40)
         throw EInvalidGraphic("Unsupported bitmap header");
+    // Past the end, the palette's offset would wrap round on 32-bit systems.
+    if (headerSize > file.Size() - at)
+        throw EInvalidGraphic("Picture file is truncated");
     PaletteImage image;
     image.Width = file.S32(at + 4);
     const std::int32_t storedHeight = file.S32(at + 8);
@@ -85,7 +89,7 @@ PaletteImage ReadDib(const Reader& file, std::size_t at, std::size_t bitsAt, boo
         for (int x = 0; x < image.Width; ++x) {
             const unsigned byte = row[x / perByte];
             const int shift = 8 - image.BitsPerPixel * (x % perByte + 1);
-            const std::uint8_t index = (byte >> shift) & (maxColours - 1);
+            const auto index = static_cast<std::uint8_t>((byte >> shift) & (maxColours - 1));  // maxColours <= 256
             if (index >= image.Palette.size())
                 throw EInvalidGraphic("Pixel outside the palette");
             image.Indices[static_cast<std::size_t>(y) * image.Width + x] = index;
