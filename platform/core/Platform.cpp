@@ -5,19 +5,22 @@
 
 namespace vcl {
 
-PlatformSession::PlatformSession() : toolkit_(backend::StartToolkit())
+PlatformSession::PlatformSession()
+    : toolkit_(backend::StartToolkit()),
+      screen_(std::make_unique<TScreen>()),
+      application_(std::make_unique<TApplication>())
 {
-    Application = new TApplication;
-    Screen = new TScreen;
+    Screen = screen_.get();
+    Application = application_.get();
 }
 
 PlatformSession::~PlatformSession()
 {
-    // The forms go first, while the toolkit that shows them is still up.
-    delete Screen;
-    Screen = nullptr;
-    delete Application;
+    // Application stays reachable while its forms go, for them to sign off.
+    application_.reset();
     Application = nullptr;
+    screen_.reset();
+    Screen = nullptr;
 }
 
 }  // namespace vcl

@@ -5,6 +5,7 @@
 #include "PointerHold.h"
 #include "QtConvert.h"
 #include "QtCursor.h"
+#include "QtToolkit.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -38,11 +39,7 @@ HCURSOR LoadCursorA(HINSTANCE Instance, LPCSTR Name)
 
 namespace vcl::qt {
 
-namespace {
-HCURSOR current = nullptr;
-}
-
-HCURSOR ApplicationCursor() { return current; }
+HCURSOR ApplicationCursor() { return State().cursor; }
 
 }  // namespace vcl::qt
 
@@ -52,8 +49,8 @@ void SetApplicationCursor(HCURSOR cursor)
 {
     // An override cursor covers every window of the program; a pointer hold shows it over the
     // whole screen.
-    static bool overriding = false;
-    qt::current = cursor;
+    bool& overriding = qt::State().cursorOverridden;
+    qt::State().cursor = cursor;
     qt::PointerHold::CursorChanged();
     if (!cursor) {
         if (overriding)

@@ -2,6 +2,7 @@
 #include "../core/Dispatch.h"
 #include "QtConvert.h"
 #include "QtDisplay.h"
+#include "QtToolkit.h"
 #include "TerminationSignal.h"
 #include "X11.h"
 
@@ -16,6 +17,22 @@
 #include <QTimer>
 
 #include <memory>
+#include <stdexcept>
+
+namespace vcl::qt {
+
+namespace {
+ToolkitState* state = nullptr;
+}
+
+ToolkitState& State()
+{
+    if (!state)
+        throw std::logic_error("The platform is not up");
+    return *state;
+}
+
+}  // namespace vcl::qt
 
 namespace vcl::backend {
 
@@ -56,7 +73,9 @@ public:
     {
         // The main form decides when the program ends, not the last window closed.
         QApplication::setQuitOnLastWindowClosed(false);
+        qt::state = &state_;
     }
+    ~QtToolkit() override { qt::state = nullptr; }
 
 private:
     // Runs first: a display that cannot be opened ends the start before anything else.
@@ -70,6 +89,7 @@ private:
     char* argv_[2] = {name_, nullptr};
     QApplication app_;
     SessionEnd sessionEnd_;
+    qt::ToolkitState state_;
 };
 
 class QtEventLoop final : public EventLoop {

@@ -1,6 +1,7 @@
 #include "ScreenCapture.h"
 
 #include "../core/Backend.h"
+#include "QtToolkit.h"
 #include "X11.h"
 
 #include <algorithm>
@@ -117,8 +118,10 @@ namespace vcl::backend {
 
 ScreenSource& NativeScreen()
 {
-    static qt::XcbScreen screen;
-    return screen;
+    auto& screen = qt::State().screen;
+    if (!screen)
+        screen = std::make_unique<qt::XcbScreen>();
+    return *screen;
 }
 
 }  // namespace vcl::backend

@@ -11,6 +11,9 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <memory>
+#include <type_traits>
+
 #undef DrawText
 #undef FindResource
 #undef LoadCursor
@@ -21,7 +24,7 @@
 
 namespace vcl::win32 {
 
-inline constexpr UINT WM_APP_POST = WM_APP + 1;  // lParam: a heap std::function<void()>
+inline constexpr UINT WM_APP_POST = WM_APP + 1;  // wakes the loop for the posted calls
 inline constexpr UINT WM_APP_TRAY = WM_APP + 2;
 inline constexpr UINT WM_APP_RELEASE = WM_APP + 3;  // the left button up: wParam MK_ keys, lParam screen point
 
@@ -46,6 +49,12 @@ public:
 private:
     Handle h_;
 };
+
+// Owns an icon or cursor made by the program, destroyed with DestroyIcon.
+struct IconDestroyer {
+    void operator()(::HICON icon) const { DestroyIcon(icon); }
+};
+using OwnedIcon = std::unique_ptr<std::remove_pointer_t<::HICON>, IconDestroyer>;
 
 // Selects an object into a device context and puts the previous one back.
 class Selection {

@@ -1,6 +1,7 @@
 #include <vcl/PixelBuffer.h>
 
 #include "../core/Backend.h"
+#include "Win32Helper.h"
 #include "Win32Icons.h"
 
 #include <map>
@@ -28,11 +29,6 @@ HCURSOR LoadCursorA(HINSTANCE, LPCSTR Name)
 }  // namespace vcl
 
 namespace vcl::win32 {
-
-namespace {
-::HICON programIcon = nullptr;
-::HCURSOR currentCursor = nullptr;
-}
 
 ::HICON MakeIcon(const PixelBuffer& picture, bool cursor, POINT hotSpot)
 {
@@ -73,16 +69,9 @@ namespace {
     return CreateIconIndirect(&info);
 }
 
-void SetProgramIcon(::HICON icon)
-{
-    if (programIcon)
-        DestroyIcon(programIcon);
-    programIcon = icon;
-}
+::HICON ProgramIcon() { return State().programIcon.get(); }
 
-::HICON ProgramIcon() { return programIcon; }
-
-::HCURSOR CurrentCursor() { return currentCursor; }
+::HCURSOR CurrentCursor() { return State().cursor; }
 
 }  // namespace vcl::win32
 
@@ -90,7 +79,7 @@ namespace vcl::backend {
 
 void SetApplicationCursor(HCURSOR__* cursor)
 {
-    win32::currentCursor = cursor ? cursor->native : nullptr;
+    win32::State().cursor = cursor ? cursor->native : nullptr;
     ::SetCursor(cursor ? cursor->native : ::LoadCursorA(nullptr, IDC_ARROW));
 }
 

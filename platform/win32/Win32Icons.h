@@ -12,7 +12,6 @@ namespace vcl::win32 {
 ::HICON MakeIcon(const PixelBuffer& picture, bool cursor, POINT hotSpot = {0, 0});
 
 // The program's icon for its windows, once set.
-void SetProgramIcon(::HICON icon);
 ::HICON ProgramIcon();
 
 // The cursor the program shows over its windows, or nullptr for the arrow.

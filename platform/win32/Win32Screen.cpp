@@ -2,8 +2,10 @@
 
 #include "../core/Backend.h"
 #include "Win32.h"
+#include "Win32Helper.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace vcl::win32 {
 
@@ -79,8 +81,10 @@ namespace vcl::backend {
 
 ScreenSource& NativeScreen()
 {
-    static win32::GdiScreen screen;
-    return screen;
+    auto& screen = win32::State().screen;
+    if (!screen)
+        screen = std::make_unique<win32::GdiScreen>();
+    return *screen;
 }
 
 std::optional<std::string> WhyScreenCannotBeRead() { return std::nullopt; }

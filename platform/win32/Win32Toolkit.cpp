@@ -7,62 +7,46 @@
 #include "Win32Icons.h"
 #include "Win32PointerHold.h"
 
-#include <map>
 #include <memory>
+#include <stdexcept>
 
 namespace vcl::win32 {
 
 namespace {
 
-struct TrayEntry {
-    std::function<void(LPARAM)> notify;
-    std::function<void()> readd;
-    std::function<void()> remove;
-};
-
-std::map<UINT_PTR, std::function<void()>>& Timers()
-{
-    static std::map<UINT_PTR, std::function<void()>> timers;
-    return timers;
-}
-
-std::map<UINT, TrayEntry>& Trays()
-{
-    static std::map<UINT, TrayEntry> trays;
-    return trays;
-}
-
 ::HWND helper = nullptr;
+ToolkitState* state = nullptr;
+
+void RunNextPosted();
 
 LRESULT CALLBACK HelperProc(::HWND wnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     static const UINT taskbarCreated = RegisterWindowMessageA("TaskbarCreated");
     switch (message) {
     case WM_TIMER:
-        if (const auto it = Timers().find(wParam); it != Timers().end())
-            it->second();
+        // A copy: the tick may destroy its own timer.
+        if (const auto it = State().timers.find(wParam); it != State().timers.end())
+            std::function<void()>(it->second)();
         return 0;
-    case WM_APP_POST: {
-        const std::unique_ptr<std::function<void()>> call(reinterpret_cast<std::function<void()>*>(lParam));
-        (*call)();
+    case WM_APP_POST:
+        RunNextPosted();
         return 0;
-    }
     case WM_APP_TRAY:
-        if (const auto it = Trays().find(static_cast<UINT>(wParam)); it != Trays().end())
-            it->second.notify(lParam);
+        if (const auto it = State().trays.find(static_cast<UINT>(wParam)); it != State().trays.end())
+            std::function<void(LPARAM)>(it->second.notify)(lParam);
         return 0;
     case WM_QUERYENDSESSION:
         return TRUE;  // a tray utility never holds up the end of a session
     case WM_ENDSESSION:
         if (wParam) {
-            for (auto& [id, tray] : Trays())
+            for (auto& [id, tray] : State().trays)
                 tray.remove();
             dispatch::EndProgram();
         }
         return 0;
     default:
         if (message == taskbarCreated && taskbarCreated != 0) {
-            for (auto& [id, tray] : Trays())
+            for (auto& [id, tray] : State().trays)
                 tray.readd();
             return 0;
         }
@@ -70,10 +54,31 @@ LRESULT CALLBACK HelperProc(::HWND wnd, UINT message, WPARAM wParam, LPARAM lPar
     }
 }
 
+void WakeUpForPosted()
+{
+    if (!State().wakeUpPending)
+        State().wakeUpPending = PostMessageA(helper, WM_APP_POST, 0, 0) != FALSE;
+}
+
+void RunNextPosted()
+{
+    State().wakeUpPending = false;
+    auto& posted = State().posted;
+    if (posted.empty())
+        return;
+    const std::function<void()> call = std::move(posted.front());
+    posted.pop_front();
+    // The rest wait for the next message: a call that opens a modal loop does not hold them up.
+    if (!posted.empty())
+        WakeUpForPosted();
+    dispatch::Call(call);
+}
+
 class Win32Toolkit final : public backend::Toolkit {
 public:
     Win32Toolkit()
     {
+        state = &state_;
         WNDCLASSA cls{};
         cls.lpfnWndProc = HelperProc;
         cls.hInstance = GetModuleHandleA(nullptr);
@@ -88,7 +93,11 @@ public:
     {
         DestroyWindow(helper);
         helper = nullptr;
+        state = nullptr;
     }
+
+private:
+    ToolkitState state_;
 };
 
 class Win32EventLoop final : public backend::EventLoop {
@@ -109,7 +118,7 @@ public:
         quit_ = true;
         PostQuitMessage(0);  // a modal loop ends on it and posts it on to the loop outside
     }
-    void SetIcon(const PixelBuffer& icon) override { SetProgramIcon(MakeIcon(icon, false)); }
+    void SetIcon(const PixelBuffer& icon) override { State().programIcon.reset(MakeIcon(icon, false)); }
 
 private:
     bool quit_ = false;
@@ -117,10 +126,7 @@ private:
 
 class Win32TimerPeer final : public backend::TimerPeer {
 public:
-    explicit Win32TimerPeer(std::function<void()> tick) : id_(NextId())
-    {
-        AddTimer(id_, std::move(tick));
-    }
+    explicit Win32TimerPeer(std::function<void()> tick) : id_(AddTimer(std::move(tick))) {}
     ~Win32TimerPeer() override
     {
         Stop();
@@ -130,11 +136,6 @@ public:
     void Stop() override { KillTimer(HelperWindow(), id_); }
 
 private:
-    static UINT_PTR NextId()
-    {
-        static UINT_PTR next = 1;
-        return next++;
-    }
     UINT_PTR id_;
 };
 
@@ -142,13 +143,30 @@ private:
 
 ::HWND HelperWindow() { return helper; }
 
-void AddTimer(UINT_PTR id, std::function<void()> tick) { Timers()[id] = std::move(tick); }
-void RemoveTimer(UINT_PTR id) { Timers().erase(id); }
-void AddTrayIcon(UINT id, std::function<void(LPARAM)> notify, std::function<void()> readd, std::function<void()> remove)
+ToolkitState& State()
 {
-    Trays()[id] = {std::move(notify), std::move(readd), std::move(remove)};
+    if (!state)
+        throw std::logic_error("The platform is not up");
+    return *state;
 }
-void RemoveTrayIcon(UINT id) { Trays().erase(id); }
+
+UINT_PTR AddTimer(std::function<void()> tick)
+{
+    const UINT_PTR id = State().nextTimer++;
+    State().timers[id] = std::move(tick);
+    return id;
+}
+
+void RemoveTimer(UINT_PTR id) { State().timers.erase(id); }
+
+UINT AddTrayIcon(TrayEntry entry)
+{
+    const UINT id = State().nextTray++;
+    State().trays[id] = std::move(entry);
+    return id;
+}
+
+void RemoveTrayIcon(UINT id) { State().trays.erase(id); }
 
 }  // namespace vcl::win32
 
@@ -160,9 +178,8 @@ std::unique_ptr<EventLoop> NewEventLoop() { return std::make_unique<win32::Win32
 
 void Post(std::function<void()> call)
 {
-    auto* heap = new std::function<void()>([call = std::move(call)] { dispatch::Call(call); });
-    if (!PostMessageA(win32::HelperWindow(), win32::WM_APP_POST, 0, reinterpret_cast<LPARAM>(heap)))
-        delete heap;
+    win32::State().posted.push_back(std::move(call));
+    win32::WakeUpForPosted();
 }
 
 std::unique_ptr<TimerPeer> NewTimerPeer(std::function<void()> tick)

@@ -14,9 +14,10 @@ namespace {
 // release of a press noted on the icon; the press that completes a double click is not noted.
 class Win32TrayPeer final : public backend::TrayPeer {
 public:
-    explicit Win32TrayPeer(std::function<void(TrayAction, TPoint)> report) : id_(NextId()), report_(std::move(report))
+    explicit Win32TrayPeer(std::function<void(TrayAction, TPoint)> report)
+        : id_(AddTrayIcon({[this](LPARAM event) { Notified(event); }, [this] { Readd(); }, [this] { Remove(); }})),
+          report_(std::move(report))
     {
-        AddTrayIcon(id_, [this](LPARAM event) { Notified(event); }, [this] { Readd(); }, [this] { Remove(); });
     }
     ~Win32TrayPeer() override
     {
@@ -48,11 +49,6 @@ public:
     }
 
 private:
-    static UINT NextId()
-    {
-        static UINT next = 1;
-        return next++;
-    }
     NOTIFYICONDATAA* Data()
     {
         data_ = {};

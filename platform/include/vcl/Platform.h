@@ -9,6 +9,8 @@ namespace vcl {
 namespace backend {
 class Toolkit;
 }
+class TApplication;
+class TScreen;
 
 // Thrown by PlatformSession where there is no display to run on; what() names the display
 // tried, in one line for standard error.
@@ -27,7 +29,11 @@ public:
     ~PlatformSession();
 
 private:
+    // Made in this order and destroyed in the reverse one: the application with its forms
+    // first, then the screen, while the toolkit that shows them is still up.
     std::unique_ptr<backend::Toolkit> toolkit_;
+    std::unique_ptr<TScreen> screen_;
+    std::unique_ptr<TApplication> application_;
 };
 
 }  // namespace vcl

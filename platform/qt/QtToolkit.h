@@ -1,0 +1,22 @@
+// What the Qt backend keeps while its toolkit is up.
+#pragma once
+
+#include <vcl/ScreenSource.h>
+#include <vcl/WinApi.h>
+
+#include <memory>
+
+namespace vcl::qt {
+
+// Owned by the toolkit object and gone with it, before Qt itself.
+struct ToolkitState {
+    std::unique_ptr<ScreenSource> screen;  // made when first asked for
+    // The program's cursor (nullptr: the default), and whether it is on Qt's override stack.
+    HCURSOR cursor = nullptr;
+    bool cursorOverridden = false;
+};
+
+// The state of the toolkit that is up; there is one while a PlatformSession lives.
+ToolkitState& State();
+
+}  // namespace vcl::qt
