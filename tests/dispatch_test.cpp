@@ -8,6 +8,7 @@
 #include <vcl/Forms.h>
 
 #include <QApplication>
+#include <QWindow>
 #include <QMouseEvent>
 
 #include <gtest/gtest.h>
@@ -20,22 +21,35 @@ using testing_support::ModalBoxes;
 
 namespace {
 
-// A panel whose painting can be made to fail, and whose widget the test can reach.
+// A panel whose painting can be made to fail, and that knows when it is painting.
 class TestPanel final : public TPanel {
 public:
     using TPanel::TPanel;
     bool failing = false;
     mutable int paints = 0;
+    mutable bool painting = false;
 
     void Paint(PaintSurface& surface) const override
     {
         ++paints;
+        struct Painting {
+            bool& flag;
+            ~Painting() { flag = false; }
+        } scope{painting = true};
         if (failing)
             throw std::runtime_error("Cannot paint");
         TPanel::Paint(surface);
     }
-    QWidget& Widget() const { return *dynamic_cast<qt::WidgetPeer&>(*Peer()).Widget(); }
 };
+
+// The form's window, where the toolkit delivers its mouse events.
+QWindow& WindowOf()
+{
+    for (QWindow* w : QGuiApplication::topLevelWindows())
+        if (dynamic_cast<qt::FormWindow*>(w) && w->isVisible())
+            return *w;
+    throw std::runtime_error("no form window shown");
+}
 
 struct ShownPanel {
     std::unique_ptr<TForm> form = std::make_unique<TForm>(Application, TForm::Props{.ClientWidth = 60, .ClientHeight = 40});
@@ -54,24 +68,21 @@ TEST(Dispatch, AFailingPaintShowsOneErrorBoxAfterThePaint)
 {
     Application->Title = "HUEPICK";
     ShownPanel shown;
-    QWidget& widget = shown.panel->Widget();
     shown.panel->failing = true;
     bool paintedWhileBoxOpen = true;
     ModalBoxes boxes({[&](QMessageBox& box) {
         EXPECT_EQ(box.windowTitle(), "HUEPICK");
         EXPECT_EQ(box.text(), "Cannot paint.");
-        paintedWhileBoxOpen = widget.paintingActive();
+        paintedWhileBoxOpen = shown.panel->painting;
         // Painting fails again beneath the box: no second box stacks on it.
-        widget.repaint();
+        shown.panel->Invalidate();
         QApplication::processEvents();
         ModalBoxes::Ok(box);
     }});
     const int before = shown.panel->paints;
-    widget.repaint();
-    widget.repaint();
-    EXPECT_GT(shown.panel->paints, before);
-    EXPECT_EQ(boxes.Opened(), 0) << "the box opened inside the paint";
+    shown.panel->Invalidate();  // painted once this event is done
     EXPECT_TRUE(boxes.Finish());
+    EXPECT_GT(shown.panel->paints, before);
     QApplication::processEvents();
     EXPECT_EQ(boxes.Opened(), 1);
     EXPECT_FALSE(paintedWhileBoxOpen);
@@ -110,14 +121,14 @@ TEST(Dispatch, ShiftStateCarriesKeysButtonsAndTheDoubleClickOfEveryButton)
         shown.panel->OnMouseDown = note;
         shown.panel->OnMouseUp = note;
         QMouseEvent event(c.type, QPointF(5, 6), QPointF(5, 6), c.button, c.held, c.keys);
-        QApplication::sendEvent(&shown.panel->Widget(), &event);
+        QApplication::sendEvent(&WindowOf(), &event);
         EXPECT_EQ(button, c.expectedButton) << "case " << &c - cases;
         EXPECT_EQ(shift, c.expected) << "case " << &c - cases;
         if (c.type != QEvent::MouseButtonRelease) {
             // Leave no button noted as held by the control.
             QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 6), QPointF(5, 6), c.button, Qt::NoButton,
                                 Qt::NoModifier);
-            QApplication::sendEvent(&shown.panel->Widget(), &release);
+            QApplication::sendEvent(&WindowOf(), &release);
         }
     }
 }

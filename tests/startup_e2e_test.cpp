@@ -1,6 +1,8 @@
 // HUEPICK started for real on its own X server with a window manager.
 #include "support/XSession.h"
 
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -94,6 +96,16 @@ TEST_F(Startup, PaintsItsInitialLook)
     EXPECT_TRUE(tinted(8, 204, [](std::uint32_t p) { return (p >> 16) > 100 && (p & 0xFFFF) < 0x4040; }));
     EXPECT_TRUE(tinted(8, 218, [](std::uint32_t p) { return ((p >> 8) & 0xFF) > 90 && (p >> 16) < 60 && (p & 0xFF) < 60; }));
     EXPECT_TRUE(tinted(8, 232, [](std::uint32_t p) { return (p & 0xFF) > 90 && (p >> 8) < 0x4040; }));
+
+    // Pixel for pixel what Qt's widget painting showed before the layer painted the window.
+    const QImage golden = QImage(GOLDEN_DIR "/start.png").convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(golden.size(), QSize(g.width, g.height));
+    const auto shown = x.Capture(g.x, g.y, g.width, g.height);
+    int mismatches = 0;
+    for (int y = 0; y < g.height; ++y)
+        for (int cx = 0; cx < g.width; ++cx)
+            mismatches += shown[static_cast<std::size_t>(y * g.width + cx)] != (golden.pixel(cx, y) & 0xFFFFFFu);
+    EXPECT_EQ(mismatches, 0);
 }
 
 TEST_F(Startup, CopiesAreIndependent)

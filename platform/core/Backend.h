@@ -3,6 +3,7 @@
 #pragma once
 
 #include <vcl/Dialogs.h>
+#include <vcl/Graphics.h>
 #include <vcl/PixelBuffer.h>
 #include <vcl/RXShell.h>
 #include <vcl/ScreenSource.h>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vcl {
 class TControl;
@@ -43,26 +45,21 @@ std::unique_ptr<EventLoop> NewEventLoop();
 // Runs the call once the loop is done with the current event (never inside this one).
 void Post(std::function<void()> call);
 
-// The platform side of a control: a native child window, or a part of one, that paints by
-// calling TControl::Paint and reports mouse input to the control.
-class ControlPeer {
+// The platform side of a form: a top-level window that shows the form's picture, which the
+// layer paints, and reports input and requests to the form.
+class WindowPeer {
 public:
-    virtual ~ControlPeer() = default;
-    // Position in the parent's client area (a form: frame position and client size).
+    virtual ~WindowPeer() = default;
+    // Frame position and client size.
     virtual void SetBounds(const TRect& bounds) = 0;
     virtual void SetVisible(bool visible) = 0;
-    // Schedules a repaint of a part of the client area.
-    virtual void Invalidate(const TRect& client) = 0;
     // The client area's top-left corner in screen pixels.
     virtual TPoint ClientOrigin() const = 0;
-};
-std::unique_ptr<ControlPeer> NewControlPeer(TControl& control, ControlPeer& parent);
-
-class WindowPeer : public virtual ControlPeer {
-public:
     virtual void SetCaption(const std::string& caption) = 0;
     // No taskbar or pager entry while true; kept across hide and show.
     virtual void SetSkipTaskbar(bool skip) = 0;
+    // Puts these parts of the picture (client pixels, inside it) on the screen.
+    virtual void Present(const PixelBuffer& picture, const std::vector<TRect>& parts) = 0;
 };
 std::unique_ptr<WindowPeer> NewWindowPeer(TForm& form);
 
@@ -84,6 +81,10 @@ public:
     virtual void SetVisible(bool visible) = 0;
 };
 std::unique_ptr<TrayPeer> NewTrayPeer(std::function<void(TrayAction, TPoint)> report);
+
+// Draws text into a picture as the platform's font engine draws it, the text cell's top-left at
+// (x, y), changing nothing outside clip.
+void DrawText(PixelBuffer& picture, const TRect& clip, int x, int y, const std::string& text, const TFont& font);
 
 // The desktop's double-click interval.
 int DoubleClickIntervalMs();

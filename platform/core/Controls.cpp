@@ -1,4 +1,4 @@
-#include "Backend.h"
+#include "Parts.h"
 
 #include <vcl/Controls.h>
 #include <vcl/Forms.h>
@@ -29,7 +29,7 @@ TControl::TControl(TComponent* Owner, TWinControl* AParent, const TRect& bounds,
 {
     if (Parent) {
         Parent->controls_.push_back(this);
-        peer_ = backend::NewControlPeer(*this, *Parent->Peer());
+        peer_ = std::make_unique<ControlPart>(*this, *Parent->Peer());
         peer_->SetBounds(BoundsRect());
     }
 }
@@ -41,7 +41,7 @@ TControl::~TControl()
         std::erase(Parent->controls_, this);
 }
 
-void TControl::AttachPeer(std::unique_ptr<backend::ControlPeer> peer)
+void TControl::AttachPeer(std::unique_ptr<ControlPeer> peer)
 {
     peer_ = std::move(peer);
     peer_->SetBounds(BoundsRect());

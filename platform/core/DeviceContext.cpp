@@ -1,6 +1,7 @@
 #include "DeviceContext.h"
 
 #include "Backend.h"
+#include "Rects.h"
 
 #include <vcl/Graphics.h>
 #include <vcl/ScreenSource.h>
@@ -23,19 +24,6 @@ std::set<const HDC__*>& LiveScreenContexts()
 {
     static std::set<const HDC__*> live;
     return live;
-}
-
-}  // namespace
-
-namespace {
-
-TRect Union(const TRect& a, const TRect& b)
-{
-    if (a.IsEmpty())
-        return b;
-    if (b.IsEmpty())
-        return a;
-    return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right), std::max(a.Bottom, b.Bottom)};
 }
 
 }  // namespace

@@ -64,14 +64,19 @@ void Paint(const TControl& control, PaintSurface& surface) noexcept
     }
 }
 
-void MousePressed(TControl& control, TMouseButton button, MouseKeys keys, bool doubleClick, TPoint client) noexcept
+void PointerPressed(TForm& form, TMouseButton button, MouseKeys keys, bool doubleClick, TPoint client) noexcept
 {
-    Run([&] { control.MousePressed(button, ShiftState(keys, doubleClick), client); });
+    Run([&] { form.PointerPressed(button, ShiftState(keys, doubleClick), client); });
 }
 
-void MouseReleased(TControl& control, TMouseButton button, MouseKeys keys, TPoint client) noexcept
+void PointerReleased(TForm& form, TMouseButton button, MouseKeys keys, TPoint client) noexcept
 {
-    Run([&] { control.MouseReleased(button, ShiftState(keys, false), client); });
+    Run([&] { form.PointerReleased(button, ShiftState(keys, false), client); });
+}
+
+void Exposed(TForm& form) noexcept
+{
+    Run([&] { form.Exposed(); });
 }
 
 void CloseRequested(TForm& form) noexcept

@@ -34,11 +34,15 @@ TShiftState ShiftState(MouseKeys keys, bool doubleClick);
 // inside the paint), and one at a time.
 void Paint(const TControl& control, PaintSurface& surface) noexcept;
 
-// A press (doubleClick: the second press of a double click) in the control's client pixels.
-void MousePressed(TControl& control, TMouseButton button, MouseKeys keys, bool doubleClick, TPoint client) noexcept;
+// A press (doubleClick: the second press of a double click) in the form's client pixels; the
+// form hands it to the control under the pointer.
+void PointerPressed(TForm& form, TMouseButton button, MouseKeys keys, bool doubleClick, TPoint client) noexcept;
 
-// A release in the control's client pixels.
-void MouseReleased(TControl& control, TMouseButton button, MouseKeys keys, TPoint client) noexcept;
+// A release in the form's client pixels; the form hands it to the control that holds the mouse.
+void PointerReleased(TForm& form, TMouseButton button, MouseKeys keys, TPoint client) noexcept;
+
+// The form's window shows nothing of its own and needs the form's picture again.
+void Exposed(TForm& form) noexcept;
 
 // The close box or the window manager asks the form to close; the form decides.
 void CloseRequested(TForm& form) noexcept;

@@ -1,5 +1,6 @@
 #include "Backend.h"
 #include "Handles.h"
+#include "Parts.h"
 
 #include <vcl/Forms.h>
 #include <vcl/PaintSurface.h>
@@ -21,7 +22,7 @@ TForm::TForm(TComponent* Owner, const Props& props)
     Font.Store(props.Font);
     ParentFont.Store(false);
     Visible.Store(false);
-    AttachPeer(backend::NewWindowPeer(*this));
+    AttachPeer(std::make_unique<FormPart>(*this));
     Window().SetCaption(Caption);
 }
 
@@ -33,7 +34,59 @@ TForm::~TForm()
         Application->FormDestroyed(this);
 }
 
-backend::WindowPeer& TForm::Window() const { return dynamic_cast<backend::WindowPeer&>(*Peer()); }
+backend::WindowPeer& TForm::Window() const { return dynamic_cast<FormPart&>(*Peer()).Window(); }
+
+const PixelBuffer& TForm::Picture() const { return dynamic_cast<FormPart&>(*Peer()).Picture(); }
+
+void TForm::Exposed() { dynamic_cast<FormPart&>(*Peer()).Exposed(); }
+
+TPoint TForm::OffsetOf(const TControl& control) const
+{
+    TPoint offset;
+    for (const TControl* c = &control; c && c != this; c = c->Parent)
+        offset = {offset.X + c->Left, offset.Y + c->Top};
+    return offset;
+}
+
+bool TForm::Holds(const TControl* control) const
+{
+    // The held control may have been destroyed meanwhile: only one still on the form counts.
+    const auto within = [](const auto& self, const TWinControl& parent, const TControl* wanted) -> bool {
+        for (const TControl* child : parent.Controls()) {
+            const auto* win = dynamic_cast<const TWinControl*>(child);
+            if (child == wanted || (win && self(self, *win, wanted)))
+                return true;
+        }
+        return false;
+    };
+    return control == this || within(within, *this, control);
+}
+
+namespace {
+
+TShiftState ButtonsDown(TShiftState shift) { return shift & (ssLeft | ssRight | ssMiddle); }
+
+TShiftState ButtonBit(TMouseButton button) { return button == mbLeft ? ssLeft : button == mbRight ? ssRight : ssMiddle; }
+
+}  // namespace
+
+void TForm::PointerPressed(TMouseButton button, TShiftState shift, TPoint client)
+{
+    // The first button down starts a new hold.
+    if ((ButtonsDown(shift) & ~ButtonBit(button)) == 0 || !Holds(held_))
+        held_ = ControlAtPos(client);
+    const TPoint offset = OffsetOf(*held_);
+    held_->MousePressed(button, shift, {client.X - offset.X, client.Y - offset.Y});
+}
+
+void TForm::PointerReleased(TMouseButton button, TShiftState shift, TPoint client)
+{
+    TControl* target = Holds(held_) ? held_ : ControlAtPos(client);
+    if (ButtonsDown(shift) == 0)
+        held_ = nullptr;
+    const TPoint offset = OffsetOf(*target);
+    target->MouseReleased(button, shift, {client.X - offset.X, client.Y - offset.Y});
+}
 
 void TForm::Close()
 {

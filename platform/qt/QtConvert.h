@@ -37,4 +37,8 @@ struct TextFace {
 };
 const TextFace& FaceOf(const TFont& font);
 
+class GlyphTable;
+// The glyphs of a font as Qt draws them, rendered on first use.
+GlyphTable& GlyphsOf(const TFont& font);
+
 }  // namespace vcl::qt

@@ -187,7 +187,7 @@ int ShowMessageBox(const std::string& title, const std::string& text, TMsgDlgTyp
     box.setWindowModality(Qt::ApplicationModal);
     box.setTextFormat(Qt::PlainText);
     if (Application)
-        qt::x11::SetSkipTaskbarBeforeMap(box, Application->IsToolWindow());
+        qt::x11::SetSkipTaskbarBeforeMap(static_cast<xcb_window_t>(box.winId()), Application->IsToolWindow());
     return box.exec() == QMessageBox::Ok ? mrOk : mrCancel;
 }
 

@@ -1,16 +1,14 @@
 #include "QtWidgets.h"
 
-#include "../core/Dispatch.h"
 #include "PointerHold.h"
 #include "QtConvert.h"
-#include "QtPaintSurface.h"
 #include "X11.h"
 
 #include <vcl/Forms.h>
 
 #include <QCloseEvent>
 #include <QMouseEvent>
-#include <QPainter>
+#include <QPointer>
 
 namespace vcl::qt {
 
@@ -46,91 +44,58 @@ TPoint ToPoint(const QMouseEvent& event)
 
 }  // namespace
 
-ControlWidget::ControlWidget(TControl& control, QWidget* parent) : QWidget(parent), control_(control)
-{
-    // Qt then skips painting what lies beneath: each repaint costs only the control itself.
-    setAttribute(Qt::WA_OpaquePaintEvent, control.Opaque);
-}
-
-void ControlWidget::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    QtPaintSurface surface(painter);
-    dispatch::Paint(control_, surface);
-}
-
-void ControlWidget::mousePressEvent(QMouseEvent* event)
-{
-    TMouseButton button;
-    if (ToButton(event->button(), button))
-        Pressed(button, KeysOf(*event), false, ToPoint(*event));
-}
-
-void ControlWidget::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    // The second press of a double click is still a press.
-    TMouseButton button;
-    if (ToButton(event->button(), button))
-        Pressed(button, KeysOf(*event), true, ToPoint(*event));
-}
-
-void ControlWidget::Pressed(TMouseButton button, dispatch::MouseKeys keys, bool doubleClick, TPoint client)
-{
-    dispatch::MousePressed(control_, button, keys, doubleClick, client);
-    if (button != mbLeft)
-        return;
-    // The left button holds the mouse: its release comes back to this control.
-    const QPointer<ControlWidget> self(this);
-    PointerHold::Begin([self](TPoint screen, dispatch::MouseKeys after) {
-        if (!self)
-            return;
-        const QPoint at = self->mapFromGlobal(QPoint(screen.X, screen.Y));
-        dispatch::MouseReleased(self->control_, mbLeft, after, {at.x(), at.y()});
-    });
-}
-
-void ControlWidget::mouseReleaseEvent(QMouseEvent* event)
-{
-    TMouseButton button;
-    if (!ToButton(event->button(), button) || (button == mbLeft && PointerHold::LastPressHeld()))
-        return;
-    dispatch::MouseReleased(control_, button, KeysOf(*event), ToPoint(*event));
-}
-
-FormWindow::FormWindow(TForm& form)
-    : ControlWidget(form, nullptr), form_(form)
+FormWindow::FormWindow(TForm& form) : form_(form)
 {
     Qt::WindowFlags flags = Qt::Window;
     if (form.BorderStyle == bsToolWindow)
         flags = Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
     if (form.FormStyle == fsStayOnTop)
         flags |= Qt::WindowStaysOnTopHint;
-    setWindowFlags(flags);
+    setFlags(flags);
+    setSurfaceType(QSurface::RasterSurface);
 }
 
 void FormWindow::Place(const TRect& bounds)
 {
     // A tool window has a fixed size: the window manager offers no way to resize it.
-    if (form_.BorderStyle == bsToolWindow)
-        setFixedSize(bounds.Width(), bounds.Height());
-    else
-        resize(bounds.Width(), bounds.Height());
-    move(bounds.Left, bounds.Top);
+    const QSize size(bounds.Width(), bounds.Height());
+    if (form_.BorderStyle == bsToolWindow) {
+        setMinimumSize(size);
+        setMaximumSize(size);
+    }
+    resize(size);
+    setFramePosition({bounds.Left, bounds.Top});
 }
 
 void FormWindow::SetSkipTaskbar(bool skip)
 {
     skipTaskbar_ = skip;
     if (isVisible())
-        x11::ChangeSkipTaskbar(*this, skip);
+        x11::ChangeSkipTaskbar(static_cast<xcb_window_t>(winId()), skip);
 }
 
 void FormWindow::ShowWindow()
 {
     // The window manager forgets a window's state when it is withdrawn: tell it again before
     // every map, so the window never shows up in a taskbar even for a moment.
-    x11::SetSkipTaskbarBeforeMap(*this, skipTaskbar_);
+    x11::SetSkipTaskbarBeforeMap(static_cast<xcb_window_t>(winId()), skipTaskbar_);
     show();
+}
+
+void FormWindow::Present(const PixelBuffer& picture, const std::vector<TRect>& parts)
+{
+    // A window not on screen gets the whole picture when it is exposed.
+    if (!isExposed())
+        return;
+    if (!presenter_)
+        presenter_ = NewPresenter(*this);
+    presenter_->Present(picture, parts, devicePixelRatio());
+}
+
+void FormWindow::exposeEvent(QExposeEvent*)
+{
+    if (isExposed())
+        dispatch::Exposed(form_);
 }
 
 void FormWindow::closeEvent(QCloseEvent* event)
@@ -142,72 +107,71 @@ void FormWindow::closeEvent(QCloseEvent* event)
 
 void FormWindow::moveEvent(QMoveEvent*)
 {
-    const QPoint frame = pos();
+    const QPoint frame = framePosition();
     dispatch::FrameMoved(form_, {frame.x(), frame.y()});
 }
 
-void WidgetPeer::SetBounds(const TRect& bounds)
+void FormWindow::mousePressEvent(QMouseEvent* event)
 {
-    if (QWidget* w = Widget())
-        w->setGeometry(ToQRect(bounds));
+    // The second press of a double click comes again as the double click, delivered there.
+    TMouseButton button;
+    if (!event->flags().testFlag(Qt::MouseEventCreatedDoubleClick) && ToButton(event->button(), button))
+        Pressed(button, KeysOf(*event), false, ToPoint(*event));
 }
 
-void WidgetPeer::SetVisible(bool visible)
+void FormWindow::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (QWidget* w = Widget())
-        w->setVisible(visible);
+    // The second press of a double click is still a press.
+    TMouseButton button;
+    if (ToButton(event->button(), button))
+        Pressed(button, KeysOf(*event), true, ToPoint(*event));
 }
 
-void WidgetPeer::Invalidate(const TRect& client)
+void FormWindow::Pressed(TMouseButton button, dispatch::MouseKeys keys, bool doubleClick, TPoint client)
 {
-    if (QWidget* w = Widget())
-        w->update(ToQRect(client));
+    dispatch::PointerPressed(form_, button, keys, doubleClick, client);
+    if (button != mbLeft)
+        return;
+    // The left button holds the mouse: its release comes back to the pressed control.
+    const QPointer<FormWindow> self(this);
+    PointerHold::Begin([self](TPoint screen, dispatch::MouseKeys after) {
+        if (!self)
+            return;
+        const QPoint at = self->mapFromGlobal(QPoint(screen.X, screen.Y));
+        dispatch::PointerReleased(self->form_, mbLeft, after, {at.x(), at.y()});
+    });
 }
 
-TPoint WidgetPeer::ClientOrigin() const
+void FormWindow::mouseReleaseEvent(QMouseEvent* event)
 {
-    const QWidget* w = Widget();
-    const QPoint origin = w ? w->mapToGlobal(QPoint(0, 0)) : QPoint();
-    return {origin.x(), origin.y()};
+    TMouseButton button;
+    if (!ToButton(event->button(), button) || (button == mbLeft && PointerHold::LastPressHeld()))
+        return;
+    dispatch::PointerReleased(form_, button, KeysOf(*event), ToPoint(*event));
 }
 
 namespace {
 
-class FormPeer final : public backend::WindowPeer, public WidgetPeer {
+class FormPeer final : public backend::WindowPeer {
 public:
-    explicit FormPeer(TForm& form) : WidgetPeer(new FormWindow(form)) {}
+    explicit FormPeer(TForm& form) : window_(form) {}
 
-    void SetBounds(const TRect& bounds) override
+    void SetBounds(const TRect& bounds) override { window_.Place(bounds); }
+    void SetVisible(bool visible) override { visible ? window_.ShowWindow() : window_.hide(); }
+    TPoint ClientOrigin() const override
     {
-        if (auto* w = Window())
-            w->Place(bounds);
+        const QPoint origin = window_.mapToGlobal(QPoint(0, 0));
+        return {origin.x(), origin.y()};
     }
-    void SetVisible(bool visible) override
+    void SetCaption(const std::string& caption) override { window_.setTitle(ToQString(caption)); }
+    void SetSkipTaskbar(bool skip) override { window_.SetSkipTaskbar(skip); }
+    void Present(const PixelBuffer& picture, const std::vector<TRect>& parts) override
     {
-        if (auto* w = Window())
-            visible ? w->ShowWindow() : w->hide();
-    }
-    void SetCaption(const std::string& caption) override
-    {
-        if (auto* w = Window())
-            w->setWindowTitle(ToQString(caption));
-    }
-    void SetSkipTaskbar(bool skip) override
-    {
-        if (auto* w = Window())
-            w->SetSkipTaskbar(skip);
+        window_.Present(picture, parts);
     }
 
 private:
-    FormWindow* Window() const { return static_cast<FormWindow*>(Widget()); }
-};
-
-class ChildPeer final : public WidgetPeer {
-public:
-    ChildPeer(TControl& control, QWidget* parent) : WidgetPeer(new ControlWidget(control, parent))
-    {
-        Widget()->show();
-    }
+    FormWindow window_;
 };
 
 }  // namespace
@@ -217,10 +181,5 @@ public:
 namespace vcl::backend {
 
 std::unique_ptr<WindowPeer> NewWindowPeer(TForm& form) { return std::make_unique<qt::FormPeer>(form); }
-
-std::unique_ptr<ControlPeer> NewControlPeer(TControl& control, ControlPeer& parent)
-{
-    return std::make_unique<qt::ChildPeer>(control, dynamic_cast<qt::WidgetPeer&>(parent).Widget());
-}
 
 }  // namespace vcl::backend

@@ -1,7 +1,6 @@
 #include "X11.h"
 
 #include <QGuiApplication>
-#include <QWidget>
 
 #include <string_view>
 #include <vector>
@@ -18,8 +17,6 @@ xcb_atom_t Atom(std::string_view name)
     return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
-xcb_window_t WindowOf(QWidget& window) { return static_cast<xcb_window_t>(window.winId()); }
-
 }  // namespace
 
 xcb_connection_t* Connection()
@@ -34,12 +31,11 @@ xcb_window_t Root()
     return c ? xcb_setup_roots_iterator(xcb_get_setup(c)).data->root : xcb_window_t{XCB_WINDOW_NONE};
 }
 
-void SetSkipTaskbarBeforeMap(QWidget& window, bool skip)
+void SetSkipTaskbarBeforeMap(xcb_window_t wid, bool skip)
 {
     xcb_connection_t* c = Connection();
     if (!c)
         return;
-    const xcb_window_t wid = WindowOf(window);
     const xcb_atom_t state = Atom("_NET_WM_STATE");
     const xcb_atom_t hints[] = {Atom("_NET_WM_STATE_SKIP_TASKBAR"), Atom("_NET_WM_STATE_SKIP_PAGER")};
 
@@ -59,7 +55,7 @@ void SetSkipTaskbarBeforeMap(QWidget& window, bool skip)
     xcb_flush(c);
 }
 
-void ChangeSkipTaskbar(QWidget& window, bool skip)
+void ChangeSkipTaskbar(xcb_window_t window, bool skip)
 {
     xcb_connection_t* c = Connection();
     if (!c)
@@ -67,7 +63,7 @@ void ChangeSkipTaskbar(QWidget& window, bool skip)
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
-    message.window = WindowOf(window);
+    message.window = window;
     message.type = Atom("_NET_WM_STATE");
     message.data.data32[0] = skip ? 1 : 0;  // _NET_WM_STATE_ADD or _REMOVE
     message.data.data32[1] = Atom("_NET_WM_STATE_SKIP_TASKBAR");

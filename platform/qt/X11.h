@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <memory>
 
-class QWidget;
-
 namespace vcl::qt::x11 {
 
 // A reply from xcb, freed on every way out.
@@ -24,8 +22,8 @@ xcb_connection_t* Connection();
 xcb_window_t Root();
 
 // _NET_WM_STATE_SKIP_TASKBAR and _SKIP_PAGER for a top-level about to be mapped ...
-void SetSkipTaskbarBeforeMap(QWidget& window, bool skip);
+void SetSkipTaskbarBeforeMap(xcb_window_t window, bool skip);
 // ... and for one already mapped, which the window manager changes on request.
-void ChangeSkipTaskbar(QWidget& window, bool skip);
+void ChangeSkipTaskbar(xcb_window_t window, bool skip);
 
 }  // namespace vcl::qt::x11

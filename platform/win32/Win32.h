@@ -92,6 +92,8 @@ public:
     PaintScope& operator=(const PaintScope&) = delete;
     ~PaintScope() { EndPaint(wnd_, &ps_); }
     operator ::HDC() const { return dc_; }
+    // The part of the window to paint.
+    const RECT& Area() const { return ps_.rcPaint; }
 
 private:
     ::HWND wnd_;

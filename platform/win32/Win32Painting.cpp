@@ -1,10 +1,15 @@
 #include <vcl/Graphics.h>
-#include <vcl/PaintSurface.h>
 
+#include "../core/Backend.h"
+#include "../core/Rects.h"
 #include "Win32Painting.h"
 
+#include <vcl/PaintSurface.h>
+
+#include <algorithm>
 #include <list>
 #include <memory>
+#include <string>
 
 namespace vcl::win32 {
 
@@ -27,46 +32,30 @@ HFONT FontOf(const TFont& font)
     return handle;
 }
 
-void GdiPaintSurface::FillRect(const TRect& rect, TColor color)
-{
-    if (rect.IsEmpty())
-        return;
-    const GdiObject<HBRUSH> brush(CreateSolidBrush(color));
-    const RECT r{origin_.x + rect.Left, origin_.y + rect.Top, origin_.x + rect.Right, origin_.y + rect.Bottom};
-    ::FillRect(dc_, &r, brush);
-}
+namespace {
 
-void GdiPaintSurface::DrawPixels(int x, int y, const PixelBuffer& pixels, std::optional<TColor> transparent)
+HBITMAP MakeSection(::HDC dc, int width, int height, std::uint32_t*& pixels)
 {
-    if (pixels.Width <= 0 || pixels.Height <= 0)
-        return;
-    if (transparent) {
-        // Small pictures only: each drawn pixel on its own.
-        for (int py = 0; py < pixels.Height; ++py)
-            for (int px = 0; px < pixels.Width; ++px) {
-                const TColor c = ColorOfPixel(pixels.At(px, py));
-                if (c != *transparent)
-                    SetPixelV(dc_, origin_.x + x + px, origin_.y + y + py, c);
-            }
-        return;
-    }
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = pixels.Width;
-    info.bmiHeader.biHeight = -pixels.Height;  // top-down, as the buffer is
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // top-down, as a pixel buffer is
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    SetDIBitsToDevice(dc_, origin_.x + x, origin_.y + y, pixels.Width, pixels.Height, 0, 0, 0, pixels.Height,
-                      pixels.Pixels.data(), &info, DIB_RGB_COLORS);
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    pixels = bitmap ? static_cast<std::uint32_t*>(bits) : nullptr;
+    return bitmap;
 }
 
-void GdiPaintSurface::DrawText(int x, int y, const std::string& text, const TFont& font)
+}  // namespace
+
+DibSection::DibSection(int width, int height)
+    : width_(width), height_(height), dc_(nullptr), bitmap_(MakeSection(dc_, width, height, pixels_))
 {
-    const Selection selected(dc_, FontOf(font));
-    SetBkMode(dc_, TRANSPARENT);
-    SetTextColor(dc_, font.Color);
-    TextOutA(dc_, origin_.x + x, origin_.y + y, text.c_str(), static_cast<int>(text.size()));
+    if (bitmap_)
+        selected_.emplace(dc_, bitmap_);
 }
 
 }  // namespace vcl::win32
@@ -82,6 +71,31 @@ TSize TextExtent(const TFont& font, const std::string& text)
     TEXTMETRICA metrics{};
     GetTextMetricsA(screen, &metrics);
     return {size.cx, metrics.tmHeight};
+}
+
+void backend::DrawText(PixelBuffer& picture, const TRect& clip, int x, int y, const std::string& text, const TFont& font)
+{
+    // GDI draws the text over a copy of the pixels beneath it, which then goes back.
+    const TRect area = Intersection(clip, {0, 0, picture.Width, picture.Height});
+    if (area.IsEmpty())
+        return;
+    const win32::DibSection beneath(area.Width(), area.Height());
+    if (!beneath.Pixels())
+        return;
+    const auto row = [&](int dy) { return picture.Pixels.data() + static_cast<std::size_t>(area.Top + dy) * picture.Width + area.Left; };
+    for (int dy = 0; dy < area.Height(); ++dy)
+        std::copy_n(row(dy), area.Width(), beneath.Pixels() + static_cast<std::size_t>(dy) * area.Width());
+    {
+        const win32::Selection selected(beneath.Context(), win32::FontOf(font));
+        SetBkMode(beneath.Context(), TRANSPARENT);
+        SetTextColor(beneath.Context(), font.Color);
+        TextOutA(beneath.Context(), x - area.Left, y - area.Top, text.c_str(), static_cast<int>(text.size()));
+        GdiFlush();
+    }
+    for (int dy = 0; dy < area.Height(); ++dy) {
+        const std::uint32_t* from = beneath.Pixels() + static_cast<std::size_t>(dy) * area.Width();
+        std::transform(from, from + area.Width(), row(dy), [](std::uint32_t p) { return p | 0xFF000000u; });
+    }
 }
 
 }  // namespace vcl

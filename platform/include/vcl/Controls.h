@@ -11,10 +11,7 @@
 
 namespace vcl {
 
-namespace backend {
 class ControlPeer;
-}
-
 class PaintSurface;
 class TWinControl;
 
@@ -60,14 +57,14 @@ public:
 
 protected:
     TControl(TComponent* Owner, TWinControl* AParent, const TRect& bounds, bool opaque = true);
-    backend::ControlPeer* Peer() const { return peer_.get(); }
-    void AttachPeer(std::unique_ptr<backend::ControlPeer> peer);
+    ControlPeer* Peer() const { return peer_.get(); }
+    void AttachPeer(std::unique_ptr<ControlPeer> peer);
     // The form this control lies on (itself for a form); nullptr for a control on none.
     TWinControl* TopLevel();
     virtual void BoundsChanged();
 
 private:
-    std::unique_ptr<backend::ControlPeer> peer_;
+    std::unique_ptr<ControlPeer> peer_;
 };
 
 class TWinControl : public TControl {

@@ -3,6 +3,7 @@
 
 #include <vcl/Classes.h>
 #include <vcl/Controls.h>
+#include <vcl/PixelBuffer.h>
 #include <vcl/Property.h>
 #include <vcl/WinApi.h>
 
@@ -58,8 +59,23 @@ public:
     void CloseRequested() { Close(); }
     void FrameMoved(TPoint topLeft);
     void DoCreate();
+    // Mouse buttons on the client area: a press goes to the control under the pointer, which
+    // then holds the mouse until no button is down, and gets every press and release meanwhile.
+    void PointerPressed(TMouseButton button, TShiftState shift, TPoint client);
+    void PointerReleased(TMouseButton button, TShiftState shift, TPoint client);
+    // The window shows nothing of its own: it needs the form's picture again.
+    void Exposed();
     // The platform window behind the form (for tests and the platform itself).
     backend::WindowPeer& Window() const;
+    // What the window shows: the form and its controls as painted by the layer.
+    const PixelBuffer& Picture() const;
+
+private:
+    // Where a control's client area lies on the form's.
+    TPoint OffsetOf(const TControl& control) const;
+    bool Holds(const TControl* control) const;
+
+    TControl* held_ = nullptr;
 };
 
 class TApplication : public TComponent {

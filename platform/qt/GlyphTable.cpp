@@ -1,0 +1,109 @@
+#include "GlyphTable.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace vcl::qt {
+
+std::u32string DecodeUtf8(const std::string& text)
+{
+    std::u32string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const int length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+        char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+        bool valid = length > 0 && i + length <= text.size();
+        for (int k = 1; valid && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            valid = (next >> 6) == 2;
+            c = (c << 6) | (next & 0x3F);
+        }
+        if (!valid) {
+            out.push_back(U'\uFFFD');
+            ++i;
+            continue;
+        }
+        out.push_back(c);
+        i += static_cast<std::size_t>(length);
+    }
+    return out;
+}
+
+GlyphTable::GlyphTable(std::unique_ptr<GlyphSource> source) : source_(std::move(source)) {}
+
+const GlyphImage& GlyphTable::Glyph(char32_t character)
+{
+    const auto found = glyphs_.find(character);
+    if (found != glyphs_.end())
+        return found->second;
+    return glyphs_.emplace(character, source_->Render(character)).first->second;
+}
+
+int GlyphTable::Kerning(char32_t first, char32_t second)
+{
+    const std::uint64_t pair = static_cast<std::uint64_t>(first) << 32 | second;
+    const auto found = kerning_.find(pair);
+    if (found != kerning_.end())
+        return found->second;
+    return kerning_.emplace(pair, source_->Kerning(first, second)).first->second;
+}
+
+TSize GlyphTable::Extent(const std::string& text)
+{
+    const std::u32string characters = DecodeUtf8(text);
+    int width = 0;
+    for (std::size_t i = 0; i < characters.size(); ++i) {
+        width += Glyph(characters[i]).advance;
+        if (i + 1 < characters.size())
+            width += Kerning(characters[i], characters[i + 1]);
+    }
+    return {width, source_->CellHeight()};
+}
+
+namespace {
+
+// x * a / 255, rounded as the font engine's blending rounds it.
+std::uint32_t Scale(std::uint32_t x, std::uint32_t a)
+{
+    const std::uint32_t t = x * a;
+    return (t + (t >> 8) + 0x80) >> 8;
+}
+
+std::uint32_t Blend(std::uint32_t pixel, std::uint32_t colour, std::uint32_t coverage)
+{
+    if (coverage == 255)
+        return colour;
+    std::uint32_t out = 0xFF000000u;
+    for (const int shift : {16, 8, 0}) {
+        const std::uint32_t channel =
+            Scale((colour >> shift) & 0xFF, coverage) + Scale((pixel >> shift) & 0xFF, 255 - coverage);
+        out |= (channel & 0xFF) << shift;
+    }
+    return out;
+}
+
+}  // namespace
+
+void GlyphTable::Draw(PixelBuffer& target, const TRect& clip, int x, int y, const std::string& text, TColor color)
+{
+    const std::uint32_t colour = PixelOf(color);
+    const TRect bounds{std::max(clip.Left, 0), std::max(clip.Top, 0), std::min(clip.Right, target.Width),
+                       std::min(clip.Bottom, target.Height)};
+    const std::u32string characters = DecodeUtf8(text);
+    const int baseline = y + source_->Ascent();
+    int pen = x;
+    for (std::size_t i = 0; i < characters.size(); ++i) {
+        const GlyphImage& glyph = Glyph(characters[i]);
+        const int left = pen + glyph.left, top = baseline + glyph.top;
+        for (int gy = std::max(0, bounds.Top - top); gy < std::min(glyph.height, bounds.Bottom - top); ++gy)
+            for (int gx = std::max(0, bounds.Left - left); gx < std::min(glyph.width, bounds.Right - left); ++gx)
+                if (const std::uint8_t a = glyph.coverage[static_cast<std::size_t>(gy * glyph.width + gx)])
+                    target.At(left + gx, top + gy) = Blend(target.At(left + gx, top + gy), colour, a);
+        pen += glyph.advance;
+        if (i + 1 < characters.size())
+            pen += Kerning(characters[i], characters[i + 1]);
+    }
+}
+
+}  // namespace vcl::qt

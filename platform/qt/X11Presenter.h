@@ -1,0 +1,53 @@
+// Parts of a picture put straight into an X11 window, on a connection of its own so that
+// nothing it does wakes Qt's event thread.
+#pragma once
+
+#include "Presenter.h"
+
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace vcl::qt {
+
+class X11Presenter final : public Presenter {
+public:
+    // nullptr where the window's pixels are not 32-bit little-endian with a depth of 24.
+    static std::unique_ptr<X11Presenter> ForWindow(xcb_window_t window);
+    ~X11Presenter() override;
+    X11Presenter(const X11Presenter&) = delete;
+    X11Presenter& operator=(const X11Presenter&) = delete;
+
+    void Present(const PixelBuffer& picture, const std::vector<TRect>& parts, double ratio) override;
+
+private:
+    X11Presenter(xcb_connection_t* connection, xcb_window_t window, bool shm);
+    // A segment of shared memory the X server reads the pixels from.
+    struct Segment {
+        xcb_shm_seg_t id = 0;
+        std::uint32_t* pixels = nullptr;
+        int width = 0, height = 0;
+    };
+    bool Fit(int width, int height);
+    void Release();
+    void AwaitCompletion();
+    void PutPlain(const PixelBuffer& picture, const TRect& part);
+    void Put(const PixelBuffer& pixels, const std::vector<TRect>& parts);
+
+    std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> connection_;
+    xcb_window_t window_;
+    xcb_gcontext_t gc_;
+    bool shm_;
+    std::uint8_t completionEvent_ = 0;
+    Segment segment_;
+    // The server reads the segment until it reports the last put done.
+    bool putPending_ = false;
+    unsigned lastPut_ = 0;
+    std::uint32_t maxRequestBytes_ = 0;
+    // The picture in device pixels, where they are not the logical ones.
+    PixelBuffer scaled_;
+};
+
+}  // namespace vcl::qt
