@@ -10,7 +10,7 @@ BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev libgl-dev libxcb1-dev lib
 WINDOWS_BUILD_PACKAGES=(g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 googletest)
 WINE_PACKAGES=(wine wine32:i386 fonts-wine libxcursor1:i386 libxi6:i386 libxrandr2:i386 libxrender1:i386
                libxfixes3:i386 libxcomposite1:i386 libxinerama1:i386 libxxf86vm1:i386)
-TEST_PACKAGES=(xvfb xserver-xephyr openbox trayer xdotool dbus-daemon libgtest-dev libbenchmark-dev imagemagick
+TEST_PACKAGES=(xvfb xserver-xephyr openbox trayer xdotool xtrace dbus-daemon libgtest-dev libbenchmark-dev imagemagick
                libxcb-xtest0-dev x11-xserver-utils weston xwayland qt6-wayland)
 # The Debian package: CPack's dependency scan, and the checks Debian and the desktops run on it.
 TEST_PACKAGES+=(dpkg-dev file binutils lintian desktop-file-utils appstream)
