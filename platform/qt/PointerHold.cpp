@@ -1,12 +1,12 @@
 #include "PointerHold.h"
 
 #include "QtCursor.h"
+#include "QtToolkit.h"
 #include "X11.h"
 
 #include <QCoreApplication>
 #include <QCursor>
 #include <QObject>
-#include <QPointer>
 #include <QSocketNotifier>
 
 #include <xcb/render.h>
@@ -233,15 +233,14 @@ private:
     std::uint8_t xiOpcode_ = 0;
 };
 
-QPointer<XcbHold> active;
-bool lastPressHeld = false;
+XcbHold* Active() { return static_cast<XcbHold*>(State().pointerHold.data()); }
 
 void XcbHold::Finish(TPoint at, dispatch::MouseKeys after)
 {
     notifier_.setEnabled(false);
     Ungrab();
-    if (active == this)
-        active = nullptr;
+    if (Active() == this)
+        State().pointerHold = nullptr;
     const PointerHold::Released released = std::move(released_);
     deleteLater();
     if (released)
@@ -252,8 +251,8 @@ void XcbHold::Finish(TPoint at, dispatch::MouseKeys after)
 
 bool PointerHold::Begin(Released released)
 {
-    delete active.data();
-    lastPressHeld = false;
+    delete Active();
+    State().lastPressHeld = false;
     xcb_connection_t* toolkit = x11::Connection();
     if (!toolkit)
         return false;
@@ -265,18 +264,19 @@ bool PointerHold::Begin(Released released)
     for (int i = 0; i < screen && roots.rem > 1; ++i)
         xcb_screen_next(&roots);
     const xcb_window_t root = roots.data->root;
-    lastPressHeld = true;
-    active = new XcbHold(std::move(connection), root, std::move(released));
-    active->Start(toolkit);
+    State().lastPressHeld = true;
+    auto* hold = new XcbHold(std::move(connection), root, std::move(released));
+    State().pointerHold = hold;
+    hold->Start(toolkit);
     return true;
 }
 
-bool PointerHold::LastPressHeld() { return lastPressHeld; }
+bool PointerHold::LastPressHeld() { return State().lastPressHeld; }
 
 void PointerHold::CursorChanged()
 {
-    if (active)
-        active->ShowCursor(ApplicationCursor());
+    if (XcbHold* hold = Active())
+        hold->ShowCursor(ApplicationCursor());
 }
 
 }  // namespace vcl::qt

@@ -4,6 +4,9 @@
 #include <vcl/ScreenSource.h>
 #include <vcl/WinApi.h>
 
+#include <QObject>
+#include <QPointer>
+
 #include <memory>
 
 namespace vcl::qt {
@@ -14,6 +17,9 @@ struct ToolkitState {
     // The program's cursor (nullptr: the default), and whether it is on Qt's override stack.
     HCURSOR cursor = nullptr;
     bool cursorOverridden = false;
+    // The pointer hold running, if any, and whether the last left press was held.
+    QPointer<QObject> pointerHold;
+    bool lastPressHeld = false;
 };
 
 // The state of the toolkit that is up; there is one while a PlatformSession lives.

@@ -36,6 +36,11 @@ struct ToolkitState {
     ::HCURSOR cursor = nullptr;
     OwnedIcon programIcon;
     std::unique_ptr<ScreenSource> screen;  // made when first asked for
+    // The window a left press holds the mouse for, and the timer that watches its button once
+    // the capture is gone (registered when first needed, 0 before).
+    ::HWND held = nullptr;
+    UINT_PTR holdTimer = 0;
+    bool watching = false;
 };
 
 // The state of the toolkit that is up; there is one while a PlatformSession lives.

@@ -1,3 +1,4 @@
+#include "Win32Helper.h"  // the layer's headers before <windows.h>
 #include "Win32PointerHold.h"
 
 #include <utility>
@@ -6,16 +7,13 @@ namespace vcl::win32::hold {
 
 namespace {
 
-::HWND holder = nullptr;
-UINT_PTR watch = 0;
-
 bool Down(int key) { return (GetAsyncKeyState(key) & 0x8000) != 0; }
 
 // GetAsyncKeyState reads the physical buttons: the user's left one is the right one when the
 // buttons are swapped.
 int ButtonKey(bool left) { return (GetSystemMetrics(SM_SWAPBUTTON) != 0) == left ? VK_RBUTTON : VK_LBUTTON; }
 
-void CALLBACK Tick(::HWND, UINT, UINT_PTR, DWORD)
+void Tick()
 {
     if (Down(ButtonKey(true)))
         return;
@@ -30,24 +28,27 @@ void CALLBACK Tick(::HWND, UINT, UINT_PTR, DWORD)
 void Begin(::HWND wnd)
 {
     End();
-    holder = wnd;
+    State().held = wnd;
 }
 
-::HWND Holder() { return holder; }
+::HWND Holder() { return State().held; }
 
 ::HWND End()
 {
-    if (watch) {
-        KillTimer(nullptr, watch);
-        watch = 0;
-    }
-    return std::exchange(holder, nullptr);
+    ToolkitState& state = State();
+    if (std::exchange(state.watching, false))
+        KillTimer(HelperWindow(), state.holdTimer);
+    return std::exchange(state.held, nullptr);
 }
 
 void Watch()
 {
-    if (holder && !watch)
-        watch = SetTimer(nullptr, 0, 10, Tick);  // as often as the sampling tick
+    ToolkitState& state = State();
+    if (!state.held || state.watching)
+        return;
+    if (!state.holdTimer)
+        state.holdTimer = AddTimer(Tick);
+    state.watching = SetTimer(HelperWindow(), state.holdTimer, 10, nullptr) != 0;  // as often as the sampling tick
 }
 
 WPARAM KeysNow()
