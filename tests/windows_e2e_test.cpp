@@ -154,13 +154,16 @@ TEST_F(WindowsProgram, TheEndOfTheSessionEndsItInsteadOfBeingRefused)
     EXPECT_EQ(picker.WaitFor(5000ms), 0);
 }
 
-TEST(WindowsReadouts, TheWindowsBuildGivesTheSameTexts)
+// Tables the Linux tests also check, run by the Windows build.
+TEST(WindowsTables, TheWindowsBuildFollowsTheSameRules)
 {
     XSession x({.windowManager = false});
     WineSession wine(x);
-    const std::string out = wine.Output(HUEPICK_READOUTS_TESTS);
-    EXPECT_NE(out.find("[  PASSED  ]"), std::string::npos) << out;
-    EXPECT_EQ(out.find("FAILED"), std::string::npos) << out;
+    for (const char* tests : {HUEPICK_READOUTS_TESTS, HUEPICK_LAYER_TESTS}) {
+        const std::string out = wine.Output(tests);
+        EXPECT_NE(out.find("[  PASSED  ]"), std::string::npos) << tests << "\n" << out;
+        EXPECT_EQ(out.find("FAILED"), std::string::npos) << tests << "\n" << out;
+    }
 }
 
 TEST_F(WindowsProgram, ADoubleClickWhileTheAboutBoxIsOpenEndsBothLoops)

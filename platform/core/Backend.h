@@ -92,7 +92,8 @@ int DoubleClickIntervalMs();
 // A system colour of the desktop's scheme, by index.
 TColor SystemColor(unsigned index);
 
-// A modal box over the program's windows, centred on the screen; returns mrOk or mrCancel.
+// A modal box over the program's windows, centred on the screen, its text in lines that end
+// with '\n'; returns mrOk or mrCancel. The layer opens it through OpenMessageBox.
 int ShowMessageBox(const std::string& title, const std::string& text, TMsgDlgType type);
 
 // The real screen of this platform.

@@ -1,5 +1,6 @@
 #include "Backend.h"
 #include "Handles.h"
+#include "MessageBox.h"
 #include "Parts.h"
 
 #include <vcl/Forms.h>
@@ -170,7 +171,7 @@ void TApplication::ShowException(const std::exception* E)
     std::string text = E ? E->what() : "An unexpected error occurred";
     if (text.empty() || text.back() != '.')
         text += '.';
-    backend::ShowMessageBox(Title, text, mtError);
+    OpenMessageBox(Title, text, mtError);
 }
 
 TScreen::TScreen() : TComponent(nullptr), Cursor(crDefault, [this] { ApplyCursor(); }) {}

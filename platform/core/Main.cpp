@@ -1,6 +1,7 @@
 // The process entry on platforms whose toolkit wants main(): bring the platform up, make sure
 // the screen can be read, run the program's own entry, and take everything down in order.
 #include "Backend.h"
+#include "MessageBox.h"
 
 #include <vcl/Forms.h>
 #include <vcl/Platform.h>
@@ -20,7 +21,7 @@ int main()
     }
     // A picker that cannot read the screen says so once, rather than showing black readings.
     if (const auto why = vcl::backend::WhyScreenCannotBeRead()) {
-        vcl::backend::ShowMessageBox("HUEPICK", *why, vcl::mtError);
+        vcl::OpenMessageBox("HUEPICK", *why, vcl::mtError);
         return 1;
     }
     int code = 1;

@@ -181,9 +181,7 @@ int ShowMessageBox(const std::string& title, const std::string& text, TMsgDlgTyp
                                    : type == mtWarning     ? QMessageBox::Warning
                                    : type == mtInformation ? QMessageBox::Information
                                                            : QMessageBox::Question;
-    QString body = qt::ToQString(text);
-    body.replace(QChar('\r'), QChar('\n'));
-    CentredMessageBox box(icon, qt::ToQString(title), body, QMessageBox::Ok);
+    CentredMessageBox box(icon, qt::ToQString(title), qt::ToQString(text), QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
     box.setTextFormat(Qt::PlainText);
     if (Application)

@@ -195,11 +195,7 @@ int ShowMessageBox(const std::string& title, const std::string& text, TMsgDlgTyp
                       : type == mtWarning     ? MB_ICONWARNING
                       : type == mtInformation ? MB_ICONINFORMATION
                                               : MB_ICONQUESTION;
-    std::string body = text;
-    for (char& c : body)
-        if (c == '\r')
-            c = '\n';
-    return MessageBoxA(nullptr, body.c_str(), title.c_str(), MB_OK | MB_TASKMODAL | MB_SETFOREGROUND | icon) == IDOK
+    return MessageBoxA(nullptr, text.c_str(), title.c_str(), MB_OK | MB_TASKMODAL | MB_SETFOREGROUND | icon) == IDOK
                ? mrOk
                : mrCancel;
 }
