@@ -286,3 +286,20 @@ TEST(WhileHeld, TheReleaseArrivesWhileAnotherProgramHoldsThePointer)
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(picker.Swatch(), Gradient(10, 20));
 }
+
+// Other buttons keep their ways while the left one is held: a right click over the bar ends
+// sampling, as a right release over it always does.
+TEST(WhileHeld, OtherButtonsStillReachTheWindow)
+{
+    XSession x;
+    x.ShowPattern(kLeft, kTop, 64, 64, Gradient);
+    Picker picker(x);
+    picker.PressOnBar();
+    picker.DragTo(kLeft + 10, kTop + 20);
+    ASSERT_TRUE(Eventually([&] { return picker.Swatch() == Gradient(10, 20); }));
+    x.MouseMove(picker.g.x + 8 + 40, picker.g.y + 168 + 12);  // back over the bar
+    x.MouseDown(3);
+    x.MouseUp(3);
+    EXPECT_TRUE(Eventually([&] { return picker.At(8, 168) == kLight; })) << "the bar still shows pressed";
+    x.MouseUp(1);
+}

@@ -13,6 +13,7 @@
 #include <xcb/xinput.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vcl::qt {
@@ -21,16 +22,23 @@ namespace {
 
 using Connection = std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)>;
 
-// The keys after a release, from the X state before it: the released left button is up.
-dispatch::MouseKeys KeysAfterRelease(std::uint16_t state)
+// The mask bit of a button of the X state; a button is 1 left, 2 middle, 3 right.
+std::uint16_t MaskOf(int button) { return static_cast<std::uint16_t>(XCB_BUTTON_MASK_1 << (button - 1)); }
+
+// The keys after a button went down or up, from the X state before it.
+dispatch::MouseKeys KeysAfter(std::uint16_t state, int button, bool pressed)
 {
+    state = pressed ? state | MaskOf(button) : state & ~MaskOf(button);
     return {.shift = (state & XCB_MOD_MASK_SHIFT) != 0,
             .ctrl = (state & XCB_MOD_MASK_CONTROL) != 0,
             .alt = (state & XCB_MOD_MASK_1) != 0,
-            .left = false,
+            .left = (state & XCB_BUTTON_MASK_1) != 0,
             .right = (state & XCB_BUTTON_MASK_3) != 0,
             .middle = (state & XCB_BUTTON_MASK_2) != 0};
 }
+
+// The events the grab asks for: the buttons, and no motion.
+constexpr std::uint16_t kGrabbed = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE;
 
 xcb_render_pictformat_t Argb32Format(xcb_connection_t* c)
 {
@@ -86,17 +94,21 @@ xcb_cursor_t MakeCursor(xcb_connection_t* c, xcb_window_t root, HCURSOR cursor)
     return shape;
 }
 
-// One hold on X11: the pointer grabbed on the root window for the button's release alone, so
-// no motion is sent to the program, and raw button releases on the root, which the server
+class XcbHold;
+// The hold running, if any.
+XcbHold* Active();
+
+// One hold on X11: the pointer grabbed on the root window for its buttons alone, so no motion
+// is sent to the program, and raw button releases on the root, which the server
 // reports whoever holds the pointer, for when another client has the grab. Ungrabbed and
 // disconnected when it goes.
 class XcbHold final : public QObject {
 public:
-    XcbHold(Connection connection, xcb_window_t root, PointerHold::Released released)
+    XcbHold(Connection connection, xcb_window_t root, PointerHold::Reports reports)
         : QObject(qApp),
           connection_(std::move(connection)),
           root_(root),
-          released_(std::move(released)),
+          reports_(std::move(reports)),
           notifier_(xcb_get_file_descriptor(connection_.get()), QSocketNotifier::Read)
     {
         QObject::connect(&notifier_, &QSocketNotifier::activated, this, [this] { Read(); });
@@ -125,7 +137,7 @@ public:
     {
         xcb_connection_t* c = connection_.get();
         const xcb_cursor_t shape = MakeCursor(c, root_, cursor);
-        xcb_change_active_pointer_grab(c, shape, XCB_CURRENT_TIME, XCB_EVENT_MASK_BUTTON_RELEASE);
+        xcb_change_active_pointer_grab(c, shape, XCB_CURRENT_TIME, kGrabbed);
         if (shape != XCB_CURSOR_NONE)
             xcb_free_cursor(c, shape);
         xcb_flush(c);
@@ -167,7 +179,7 @@ private:
         // Where another client holds the pointer, the raw releases stand in.
         static_cast<void>(x11::Own(xcb_grab_pointer_reply(
             c,
-            xcb_grab_pointer(c, 0, root_, XCB_EVENT_MASK_BUTTON_RELEASE, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
+            xcb_grab_pointer(c, 0, root_, kGrabbed, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
                              XCB_WINDOW_NONE, shape, XCB_CURRENT_TIME),
             nullptr)));
         if (shape != XCB_CURSOR_NONE)
@@ -179,11 +191,22 @@ private:
         xcb_connection_t* c = connection_.get();
         while (const auto event = x11::Own(xcb_poll_for_event(c))) {
             const int type = event->response_type & 0x7F;
-            if (type == XCB_BUTTON_RELEASE) {
-                const auto* release = reinterpret_cast<const xcb_button_release_event_t*>(event.get());
-                if (release->detail == XCB_BUTTON_INDEX_1) {
-                    Finish({release->root_x, release->root_y}, KeysAfterRelease(release->state));
+            if (type == XCB_BUTTON_PRESS || type == XCB_BUTTON_RELEASE) {
+                // Press and release events share their layout.
+                const auto* button = reinterpret_cast<const xcb_button_press_event_t*>(event.get());
+                const bool pressed = type == XCB_BUTTON_PRESS;
+                const TPoint at{button->root_x, button->root_y};
+                if (button->detail == XCB_BUTTON_INDEX_1 && !pressed) {
+                    Finish(at, KeysAfter(button->state, 1, false));
                     return;
+                }
+                const auto other = button->detail == XCB_BUTTON_INDEX_2   ? std::optional(mbMiddle)
+                                   : button->detail == XCB_BUTTON_INDEX_3 ? std::optional(mbRight)
+                                                                          : std::nullopt;
+                if (other && reports_.otherButton) {
+                    reports_.otherButton(*other, pressed, at, KeysAfter(button->state, button->detail, pressed));
+                    if (Active() != this)  // the report ended the hold
+                        return;
                 }
             } else if (type == XCB_GE_GENERIC) {
                 const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event.get());
@@ -206,7 +229,7 @@ private:
         if (pointer && (pointer->mask & XCB_BUTTON_MASK_1))
             return false;
         if (pointer)
-            Finish({pointer->root_x, pointer->root_y}, KeysAfterRelease(pointer->mask));
+            Finish({pointer->root_x, pointer->root_y}, KeysAfter(pointer->mask, 1, false));
         else {
             const QPoint at = QCursor::pos();
             Finish({at.x(), at.y()}, {});
@@ -217,6 +240,11 @@ private:
     // Ends the hold before reporting, so that the report may start another.
     void Finish(TPoint at, dispatch::MouseKeys after);
 
+public:
+    // Ends the hold without a report; gone once the loop is back.
+    void Drop();
+
+private:
     void Ungrab()
     {
         xcb_connection_t* c = connection_.get();
@@ -228,30 +256,36 @@ private:
 
     Connection connection_;
     xcb_window_t root_;
-    PointerHold::Released released_;
+    PointerHold::Reports reports_;
     QSocketNotifier notifier_;
     std::uint8_t xiOpcode_ = 0;
 };
 
 XcbHold* Active() { return static_cast<XcbHold*>(State().pointerHold.data()); }
 
-void XcbHold::Finish(TPoint at, dispatch::MouseKeys after)
+void XcbHold::Drop()
 {
     notifier_.setEnabled(false);
     Ungrab();
     if (Active() == this)
         State().pointerHold = nullptr;
-    const PointerHold::Released released = std::move(released_);
     deleteLater();
+}
+
+void XcbHold::Finish(TPoint at, dispatch::MouseKeys after)
+{
+    const auto released = std::move(reports_.released);
+    Drop();
     if (released)
         released(at, after);
 }
 
 }  // namespace
 
-bool PointerHold::Begin(Released released)
+bool PointerHold::Begin(Reports reports)
 {
-    delete Active();
+    if (XcbHold* running = Active())
+        running->Drop();
     State().lastPressHeld = false;
     xcb_connection_t* toolkit = x11::Connection();
     if (!toolkit)
@@ -265,7 +299,7 @@ bool PointerHold::Begin(Released released)
         xcb_screen_next(&roots);
     const xcb_window_t root = roots.data->root;
     State().lastPressHeld = true;
-    auto* hold = new XcbHold(std::move(connection), root, std::move(released));
+    auto* hold = new XcbHold(std::move(connection), root, std::move(reports));
     State().pointerHold = hold;
     hold->Start(toolkit);
     return true;

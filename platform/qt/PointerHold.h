@@ -14,12 +14,16 @@ namespace vcl::qt {
 
 class PointerHold {
 public:
-    // Reports the left button's release once: screen position, keys and buttons down after it.
-    using Released = std::function<void(TPoint screen, dispatch::MouseKeys after)>;
+    struct Reports {
+        // The left button's release, once: screen position, keys and buttons down after it.
+        std::function<void(TPoint screen, dispatch::MouseKeys after)> released;
+        // Another button pressed or released while held, as the toolkit would report it.
+        std::function<void(TMouseButton button, bool pressed, TPoint screen, dispatch::MouseKeys after)> otherButton;
+    };
 
     // Starts holding after a left press was delivered; a hold still running is dropped.
-    // False where the hold cannot be had (not on X11): the toolkit's own release then stands.
-    static bool Begin(Released released);
+    // False where the hold cannot be had (not on X11): the toolkit's own events then stand.
+    static bool Begin(Reports reports);
     // True when the last left press was held here: a left release the toolkit reports
     // afterwards (queued before the hold took the pointer) is not the release.
     static bool LastPressHeld();

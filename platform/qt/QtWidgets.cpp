@@ -134,12 +134,24 @@ void FormWindow::Pressed(TMouseButton button, dispatch::MouseKeys keys, bool dou
         return;
     // The left button holds the mouse: its release comes back to the pressed control.
     const QPointer<FormWindow> self(this);
-    PointerHold::Begin([self](TPoint screen, dispatch::MouseKeys after) {
-        if (!self)
-            return;
+    const auto inForm = [self](TPoint screen) {
         const QPoint at = self->mapFromGlobal(QPoint(screen.X, screen.Y));
-        dispatch::PointerReleased(self->form_, mbLeft, after, {at.x(), at.y()});
-    });
+        return TPoint{at.x(), at.y()};
+    };
+    PointerHold::Begin({.released =
+                            [self, inForm](TPoint screen, dispatch::MouseKeys after) {
+                                if (self)
+                                    dispatch::PointerReleased(self->form_, mbLeft, after, inForm(screen));
+                            },
+                        .otherButton =
+                            [self, inForm](TMouseButton other, bool pressed, TPoint screen, dispatch::MouseKeys after) {
+                                if (!self)
+                                    return;
+                                if (pressed)
+                                    dispatch::PointerPressed(self->form_, other, after, false, inForm(screen));
+                                else
+                                    dispatch::PointerReleased(self->form_, other, after, inForm(screen));
+                            }});
 }
 
 void FormWindow::mouseReleaseEvent(QMouseEvent* event)
