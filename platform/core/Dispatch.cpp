@@ -89,6 +89,11 @@ void FrameMoved(TForm& form, TPoint topLeft) noexcept
     Run([&] { form.FrameMoved(topLeft); });
 }
 
+void Minimized(TForm& form, bool minimized) noexcept
+{
+    Run([&] { form.Minimized(minimized); });
+}
+
 void EndProgram() noexcept
 {
     Run([] {

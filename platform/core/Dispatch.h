@@ -50,6 +50,9 @@ void CloseRequested(TForm& form) noexcept;
 // The window manager moved the form's frame to topLeft (screen pixels).
 void FrameMoved(TForm& form, TPoint topLeft) noexcept;
 
+// The window manager minimised the form's window, or restored it.
+void Minimized(TForm& form, bool minimized) noexcept;
+
 // The session ends or SIGTERM came: the program ends as when its main form closes.
 void EndProgram() noexcept;
 

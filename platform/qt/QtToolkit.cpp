@@ -2,6 +2,7 @@
 #include "../core/Dispatch.h"
 #include "QtConvert.h"
 #include "QtDisplay.h"
+#include "QtSessionBus.h"
 #include "QtToolkit.h"
 #include "TerminationSignal.h"
 #include "X11.h"
@@ -73,6 +74,7 @@ public:
     {
         // The main form decides when the program ends, not the last window closed.
         QApplication::setQuitOnLastWindowClosed(false);
+        state_.sessionBus = bus_.address;
         qt::state = &state_;
     }
     ~QtToolkit() override { qt::state = nullptr; }
@@ -82,6 +84,10 @@ private:
     struct DisplayChoice {
         DisplayChoice() { qt::ChooseDisplay(); }
     } display_;
+    // Before Qt starts, which reads the session bus address from the environment.
+    struct SessionBusReserved {
+        std::string address = qt::ReserveSessionBus();
+    } bus_;
     qt::TerminationSignal termination_;
     // The program takes no command line: Qt sees only the program's name.
     int argc_ = 1;

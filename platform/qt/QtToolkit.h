@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <string>
 
 namespace vcl::qt {
 
@@ -20,6 +21,8 @@ struct ToolkitState {
     // The pointer hold running, if any, and whether the last left press was held.
     QPointer<QObject> pointerHold;
     bool lastPressHeld = false;
+    // The session bus the desktop named, for the tray icon alone; empty for none.
+    std::string sessionBus;
 };
 
 // The state of the toolkit that is up; there is one while a PlatformSession lives.

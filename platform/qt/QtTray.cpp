@@ -1,23 +1,28 @@
 #include "../core/Backend.h"
 #include "QtConvert.h"
+#include "QtCrispIcon.h"
+#include "QtStatusNotifierItem.h"
+#include "QtToolkit.h"
+#include "QtXEmbedTrayWatch.h"
 
 #include <QApplication>
 #include <QCursor>
-#include <QIcon>
-#include <QPixmap>
 #include <QSystemTrayIcon>
 
 namespace vcl::backend {
 
 namespace {
 
-// QSystemTrayIcon docks into an XEmbed tray or registers with a StatusNotifierItem host, and
-// follows the host when it starts later or restarts.
+// The icon lives in one tray at a time: an XEmbed tray (through QSystemTrayIcon, which Qt
+// keeps docked there across restarts of the tray) or the StatusNotifierItem watcher. A panel
+// may offer both, so showing in both would show the icon twice.
 class QtTrayPeer final : public TrayPeer {
 public:
-    explicit QtTrayPeer(std::function<void(TrayAction, TPoint)> report)
+    explicit QtTrayPeer(const std::function<void(TrayAction, TPoint)>& report)
+        : xembedTray_([this] { ChooseHost(); }),
+          item_(qt::State().sessionBus, report, [this] { ChooseHost(); })
     {
-        QObject::connect(&icon_, &QSystemTrayIcon::activated, [report](QSystemTrayIcon::ActivationReason reason) {
+        QObject::connect(&xembed_, &QSystemTrayIcon::activated, [report](QSystemTrayIcon::ActivationReason reason) {
             const QPoint p = QCursor::pos();
             switch (reason) {
             case QSystemTrayIcon::Trigger: report(TrayAction::Click, {p.x(), p.y()}); break;
@@ -30,21 +35,50 @@ public:
     }
     void SetIcon(const PixelBuffer& icon) override
     {
-        if (icon.Width > 0)
-            icon_.setIcon(QIcon(QPixmap::fromImage(qt::ImageView(icon, QImage::Format_ARGB32).copy())));
+        if (icon.Width <= 0)
+            return;
+        const QImage picture = qt::ImageView(icon, QImage::Format_ARGB32).copy();
+        xembed_.setIcon(qt::CrispIcon(picture));
+        item_.SetPicture(picture);
     }
-    void SetHint(const std::string& hint) override { icon_.setToolTip(qt::ToQString(hint)); }
-    void SetVisible(bool visible) override { icon_.setVisible(visible); }
+    void SetHint(const std::string& hint) override
+    {
+        xembed_.setToolTip(qt::ToQString(hint));
+        item_.SetHint(qt::ToQString(hint));
+    }
+    void SetVisible(bool visible) override
+    {
+        visible_ = visible;
+        ChooseHost();
+    }
 
 private:
-    QSystemTrayIcon icon_;
+    enum class Host { None, XEmbed, StatusNotifier };
+
+    // On X11 the XEmbed tray where there is one: it hands the icon every click as it is, while
+    // a panel may host items on both sides and pass no right click on its StatusNotifierItem
+    // side (xfce4-panel 4.18), and start its watcher first.
+    void ChooseHost()
+    {
+        const Host host = !visible_                   ? Host::None
+                : xembedTray_.Present()     ? Host::XEmbed
+                : item_.WatcherPresent()    ? Host::StatusNotifier
+                                            : Host::None;
+        xembed_.setVisible(host == Host::XEmbed);
+        item_.SetShown(host == Host::StatusNotifier);
+    }
+
+    QSystemTrayIcon xembed_;
+    qt::XEmbedTrayWatch xembedTray_;
+    qt::StatusNotifierItem item_;
+    bool visible_ = false;
 };
 
 }  // namespace
 
 std::unique_ptr<TrayPeer> NewTrayPeer(std::function<void(TrayAction, TPoint)> report)
 {
-    return std::make_unique<QtTrayPeer>(std::move(report));
+    return std::make_unique<QtTrayPeer>(report);
 }
 
 int DoubleClickIntervalMs() { return QApplication::doubleClickInterval(); }

@@ -53,6 +53,11 @@ FormWindow::FormWindow(TForm& form) : form_(form)
         flags |= Qt::WindowStaysOnTopHint;
     setFlags(flags);
     setSurfaceType(QSurface::RasterSurface);
+    // Minimised by the window manager counts as hidden; restored, as shown.
+    QObject::connect(this, &QWindow::windowStateChanged, [this](Qt::WindowState state) {
+        if (isVisible())
+            dispatch::Minimized(form_, state == Qt::WindowMinimized);
+    });
 }
 
 void FormWindow::Place(const TRect& bounds)
@@ -79,6 +84,11 @@ void FormWindow::ShowWindow()
     // The window manager forgets a window's state when it is withdrawn: tell it again before
     // every map, so the window never shows up in a taskbar even for a moment.
     x11::SetSkipTaskbarBeforeMap(static_cast<xcb_window_t>(winId()), skipTaskbar_);
+    // A minimised window comes back where it was: mapped again, out of its iconic state.
+    if (windowStates() & Qt::WindowMinimized) {
+        setWindowStates(windowStates() & ~Qt::WindowMinimized);
+        raise();
+    }
     show();
 }
 

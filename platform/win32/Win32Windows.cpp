@@ -97,7 +97,8 @@ public:
         // Hidden while held, the window may lose the capture without a word.
         if (!visible)
             hold::Watch();
-        ShowWindow(wnd_, visible ? SW_SHOW : SW_HIDE);
+        // A minimised window comes back where it was.
+        ShowWindow(wnd_, !visible ? SW_HIDE : IsIconic(wnd_) ? SW_RESTORE : SW_SHOW);
     }
     TPoint ClientOrigin() const override
     {
@@ -218,6 +219,10 @@ LRESULT FormPeer::Receive(UINT message, WPARAM wParam, LPARAM lParam)
         dispatch::FrameMoved(form_, {r.left, r.top});
         return 0;
     }
+    case WM_SIZE:
+        if (IsWindowVisible(wnd_))
+            dispatch::Minimized(form_, wParam == SIZE_MINIMIZED);
+        break;
     case WM_QUERYENDSESSION:
         return TRUE;
     default:

@@ -58,6 +58,9 @@ public:
     // Called by the platform.
     void CloseRequested() { Close(); }
     void FrameMoved(TPoint topLeft);
+    // The window manager minimised the window, or restored it: a minimised window counts as
+    // hidden, so that showing it brings it back.
+    void Minimized(bool minimized) { Visible.Store(!minimized); }
     void DoCreate();
     // Mouse buttons on the client area: a press goes to the control under the pointer, which
     // then holds the mouse until no button is down, and gets every press and release meanwhile.

@@ -1,0 +1,18 @@
+// A small picture shown at any size without blur: enlarged only by whole multiples, each
+// pixel a square block, and centred in the size asked for.
+#pragma once
+
+#include <QIcon>
+#include <QImage>
+#include <QSize>
+
+namespace vcl::qt {
+
+// The picture at `size`: scaled by the largest whole factor that fits (at least 1), centred
+// on a transparent square.
+QImage CrispImage(const QImage& picture, QSize size);
+
+// An icon that draws `picture` that way at whatever size it is painted.
+QIcon CrispIcon(const QImage& picture);
+
+}  // namespace vcl::qt
