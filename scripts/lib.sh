@@ -14,6 +14,9 @@ TEST_PACKAGES=(xvfb xserver-xephyr openbox trayer xdotool xtrace dbus-daemon lib
                libxcb-xtest0-dev x11-xserver-utils weston xwayland qt6-wayland)
 # The Debian package: CPack's dependency scan, and the checks Debian and the desktops run on it.
 TEST_PACKAGES+=(dpkg-dev file binutils lintian desktop-file-utils appstream)
+# Panels with tray hosts (lxqt-panel, xfce4-panel with xfconf), and dbus-x11, whose autolaunch
+# the tests check HUEPICK never triggers.
+TEST_PACKAGES+=(lxqt-panel xfce4-panel xfconf dbus-x11)
 
 # Installs the Debian packages that are missing when run as root; otherwise says what to install.
 ensure_packages() {

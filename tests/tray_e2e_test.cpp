@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
 using namespace testing_support;
 using namespace std::chrono_literals;
 
@@ -125,4 +130,78 @@ TEST_F(InTheTray, TheEndOfTheSessionEndsTheProgramCleanlyWithoutSignalfd)
     Start(true, {WITHOUT_SIGNALFD, HUEPICK_BINARY});
     picker->Terminate();
     EXPECT_EQ(picker->WaitFor(2000ms), 0);
+}
+
+namespace {
+
+std::set<std::string> BusSockets()
+{
+    std::set<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/tmp"))
+        if (entry.path().filename().string().rfind("dbus-", 0) == 0)
+            found.insert(entry.path());
+    return found;
+}
+
+// Processes in this session, or with this home folder in their environment.
+std::vector<std::string> ProcessesOf(pid_t session, const std::string& home)
+{
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string pid = entry.path().filename();
+        if (pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line((std::istreambuf_iterator<char>(stat)), {});
+        const auto close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream rest(line.substr(close + 2));
+        std::string state;
+        long parent = 0, group = 0, sid = 0;
+        rest >> state >> parent >> group >> sid;
+        std::ifstream environ(entry.path() / "environ");
+        const std::string env((std::istreambuf_iterator<char>(environ)), {});
+        if (sid == session || env.find("HOME=" + home + '\0') != std::string::npos)
+            found.push_back(pid + " " + line.substr(0, close + 1));
+    }
+    return found;
+}
+
+}  // namespace
+
+TEST_F(InTheTray, WithoutASessionBusNothingIsStartedAndNothingWritten)
+{
+    // Where dbus-launch is installed, libdbus would start a bus daemon for a program that asks
+    // for the session bus without an address.
+    const std::string home = x.Path("home");
+    std::filesystem::create_directories(home);
+    const auto socketsBefore = BusSockets();
+    Start(true, {"setsid", "env", "-u", "DBUS_SESSION_BUS_ADDRESS", "HOME=" + home, HUEPICK_BINARY});
+    ASSERT_FALSE(HasFailure());
+
+    // A short reading from the swatch bar.
+    const WindowGeometry g = Frame();
+    x.MouseMove(g.x + 85, g.y + 180);
+    x.MouseDown(1);
+    x.MouseMove(g.x + 300, g.y + 300);
+    x.MouseUp(1);
+    Pause();
+    x.ClickOn(*icon, 1);
+    EXPECT_TRUE(Eventually([&] { return !x.IsViewable(window); }));
+    Pause();
+    x.ClickOn(*icon, 1);
+    EXPECT_TRUE(Eventually([&] { return x.IsViewable(window); }));
+    Pause();
+    x.ClickOn(*icon, 1, true);
+    EXPECT_EQ(picker->WaitFor(5000ms), 0);
+
+    EXPECT_TRUE(std::filesystem::is_empty(home)) << "HUEPICK wrote into its home folder";
+    std::vector<std::string> newSockets;
+    for (const std::string& s : BusSockets())
+        if (!socketsBefore.count(s))
+            newSockets.push_back(s);
+    EXPECT_TRUE(newSockets.empty()) << newSockets.front();
+    const auto left = ProcessesOf(picker->Pid(), home);
+    EXPECT_TRUE(left.empty()) << left.front();
 }

@@ -160,3 +160,24 @@ CommandOutput RunAndRead(std::vector<std::string> argv, const std::map<std::stri
 }
 
 }  // namespace testing_support
+
+namespace testing_support {
+
+std::string Output(std::vector<std::string> argv, const std::map<std::string, std::string>& env)
+{
+    char name[] = "/tmp/huepick-output-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0)
+        return {};
+    close(fd);
+    {
+        Process p(std::move(argv), env, name);
+        p.WaitFor(std::chrono::seconds(30));
+    }
+    std::ifstream in(name);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(name);
+    return text;
+}
+
+}  // namespace testing_support

@@ -43,6 +43,8 @@ std::string WhyNoWindow(Process& program);
 
 // Runs a command to its end and returns its exit code.
 int Run(std::vector<std::string> argv, const std::map<std::string, std::string>& env = {});
+// Runs a command to its end and returns what it wrote.
+std::string Output(std::vector<std::string> argv, const std::map<std::string, std::string>& env = {});
 
 struct CommandOutput {
     std::optional<int> code;  // nothing when it ran out of time

@@ -187,11 +187,13 @@ void XSession::StartTray()
         std::vector<std::string>{"trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width",
                                  "120", "--height", "24", "--SetDockType", "true", "--transparent", "false"},
         Env(), Path("tray.log"));
-    const xcb_atom_t selection = Atom("_NET_SYSTEM_TRAY_S0");
-    Eventually([&] {
-        const auto owner = Own(xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, selection), nullptr));
-        return owner && owner->owner != XCB_WINDOW_NONE;
-    }, 10000);
+    Eventually([&] { return SelectionOwner("_NET_SYSTEM_TRAY_S0") != XCB_WINDOW_NONE; }, 10000);
+}
+
+xcb_window_t XSession::SelectionOwner(const std::string& selection) const
+{
+    const auto owner = Own(xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, Atom(selection)), nullptr));
+    return owner ? owner->owner : xcb_window_t{XCB_WINDOW_NONE};
 }
 
 void XSession::StopTray() { tray_.reset(); }

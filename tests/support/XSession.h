@@ -71,6 +71,7 @@ public:
     void StopTray();
 
     xcb_atom_t Atom(const std::string& name) const;
+    xcb_window_t SelectionOwner(const std::string& selection) const;
     std::vector<std::uint32_t> Cardinals(xcb_window_t w, const std::string& property, xcb_atom_t type) const;
     std::string Text(xcb_window_t w, const std::string& property) const;
     // A managed top-level window with this title (and this process's _NET_WM_PID, if given).

@@ -1,0 +1,169 @@
+// HUEPICK's tray icon in the panels people use, each on a private Xvfb with openbox and a
+// private session bus, started before HUEPICK or after it: lxqt-panel (its icons are
+// StatusNotifierItems), xfce4-panel (XEmbed and StatusNotifierItems in one plugin) and
+// trayer (XEmbed). Clicks come from XTest on the icon's place, found in the panel's pixels.
+#include "support/Desktop.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <thread>
+
+using namespace testing_support;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The tray picture's colours; its background is transparent.
+const std::set<std::uint32_t> kPictureColours = {0x000080, 0x00FFFF, 0xFFFF00, 0xFF0000, 0x00FF00, 0xFF00FF};
+constexpr int kStripTop = 960;  // every panel here sits at the bottom of the 1280 x 1024 screen
+
+struct Place {
+    int left = 0, top = 0, width = 0, height = 0;
+    int CentreX() const { return left + width / 2; }
+    int CentreY() const { return top + height / 2; }
+};
+
+struct Case {
+    PanelKind panel;
+    bool panelFirst;
+};
+
+std::string CaseName(const ::testing::TestParamInfo<Case>& info)
+{
+    return Name(info.param.panel) + (info.param.panelFirst ? "_PanelFirst" : "_HuepickFirst");
+}
+
+class InAPanel : public ::testing::TestWithParam<Case> {
+protected:
+    InAPanel() : dir(x.Path("desktop")), bus(dir), panel(GetParam().panel, x, bus, dir) {}
+
+    void StartBoth()
+    {
+        if (GetParam().panelFirst)
+            panel.Start();
+        picker = std::make_unique<Process>(std::vector<std::string>{HUEPICK_BINARY}, panel.Env(), dir + "/huepick.log");
+        const auto w = x.WaitForClient("HUEPICK", picker->Pid(), 20000);
+        ASSERT_TRUE(w) << WhyNoWindow(*picker);
+        window = *w;
+        ASSERT_TRUE(Eventually([&] { return x.IsViewable(window); }, 10000));
+        home = x.Geometry(window);
+        if (!GetParam().panelFirst)
+            panel.Start();
+        ASSERT_TRUE(Eventually([&] { return (icon = FindIcon()).has_value(); }, 30000)) << "no icon in the panel";
+    }
+
+    // Where the picture's colours are in the bottom strip of the screen.
+    std::optional<Place> FindIcon() const
+    {
+        const auto pixels = x.Capture(0, kStripTop, 1280, 1024 - kStripTop);
+        int left = 1280, right = -1, top = 1024, bottom = -1;
+        for (int y = 0; y < 1024 - kStripTop; ++y)
+            for (int px = 0; px < 1280; ++px)
+                if (kPictureColours.count(pixels[static_cast<std::size_t>(y) * 1280 + px])) {
+                    left = std::min(left, px), right = std::max(right, px);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+        if (right < 0)
+            return std::nullopt;
+        return Place{left, kStripTop + top, right - left + 1, bottom - top + 1};
+    }
+
+    // Pixels of the icon's place that are neither the picture's colours nor the panel's
+    // background behind it: what a blurring scale leaves.
+    int BlurredPixels(const Place& p) const
+    {
+        const std::uint32_t background = x.PixelAt(p.left - 1, p.top - 1);
+        const auto pixels = x.Capture(p.left, p.top, p.width, p.height);
+        return static_cast<int>(std::count_if(pixels.begin(), pixels.end(), [&](std::uint32_t c) {
+            return c != background && !kPictureColours.count(c);
+        }));
+    }
+
+    void Click(int button, bool twice = false) const
+    {
+        x.MouseMove(icon->CentreX(), icon->CentreY());
+        std::vector<std::string> argv = {"xdotool", "click"};
+        if (twice)
+            argv.insert(argv.end(), {"--repeat", "2", "--delay", "60"});
+        argv.push_back(std::to_string(button));
+        testing_support::Run(argv, x.Env());
+    }
+    // Clicks further apart than a double click.
+    static void Pause() { std::this_thread::sleep_for(600ms); }
+
+    bool ShownInPlace() const
+    {
+        if (!x.IsViewable(window))
+            return false;
+        const WindowGeometry g = x.Geometry(window);
+        return g.x == home.x && g.y == home.y;
+    }
+
+    // The items the panel's watcher lists (StatusNotifierItem hosts only).
+    std::string RegisteredItems() const
+    {
+        return Output({"dbus-send", "--session", "--print-reply", "--dest=org.kde.StatusNotifierWatcher",
+                       "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties.Get",
+                       "string:org.kde.StatusNotifierWatcher", "string:RegisteredStatusNotifierItems"},
+                      panel.Env());
+    }
+
+    XSession x{{.screen = "1280x1024x24"}};
+    std::string dir;
+    SessionBus bus;
+    Panel panel;
+    std::unique_ptr<Process> picker;
+    xcb_window_t window = 0;
+    WindowGeometry home;
+    std::optional<Place> icon;
+};
+
+}  // namespace
+
+TEST_P(InAPanel, EveryClickOnTheIconDoesWhatItShould)
+{
+    StartBoth();
+    ASSERT_FALSE(HasFailure());
+    // The 16 x 16 picture, not blurred by scaling to the panel's cell.
+    EXPECT_LE(icon->width, 16);
+    EXPECT_LE(icon->height, 16);
+    EXPECT_EQ(BlurredPixels(*icon), 0);
+
+    Click(1);
+    EXPECT_TRUE(Eventually([&] { return !x.IsViewable(window); }, 10000)) << "a left click did not hide the window";
+    Pause();
+    Click(1);
+    EXPECT_TRUE(Eventually([&] { return ShownInPlace(); }, 10000)) << "a left click did not show the window";
+
+    // Minimised by the window manager: one left click brings it back where it was.
+    x.RequestMinimise(window);
+    ASSERT_TRUE(Eventually([&] { return !x.IsViewable(window); }, 10000)) << "the window manager did not minimise it";
+    Pause();
+    Click(1);
+    EXPECT_TRUE(Eventually([&] { return ShownInPlace(); }, 10000)) << "a left click did not bring the minimised window back";
+
+    Pause();
+    Click(3);
+    const auto box = x.WaitForClient("Information", picker->Pid(), 10000);
+    ASSERT_TRUE(box) << "a right click showed no about box";
+    EXPECT_TRUE(Eventually([&] { return !x.IsViewable(window); }));
+    testing_support::Run({"xdotool", "windowactivate", "--sync", std::to_string(*box), "key", "Return"}, x.Env());
+    EXPECT_TRUE(Eventually([&] { return !x.FindClient("Information", picker->Pid()); }, 10000));
+    EXPECT_TRUE(Eventually([&] { return ShownInPlace(); }, 10000)) << "the window did not come back after the box";
+
+    Pause();
+    Click(1, true);
+    EXPECT_EQ(picker->WaitFor(10s), 0);
+    EXPECT_TRUE(Eventually([&] { return !FindIcon(); }, 10000)) << "the icon stayed in the panel";
+    if (GetParam().panel == PanelKind::Lxqt) {
+        EXPECT_EQ(RegisteredItems().find("StatusNotifierItem-"), std::string::npos) << RegisteredItems();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RealPanels, InAPanel,
+                         ::testing::Values(Case{PanelKind::Lxqt, true}, Case{PanelKind::Lxqt, false},
+                                           Case{PanelKind::Xfce, true}, Case{PanelKind::Xfce, false},
+                                           Case{PanelKind::Trayer, true}, Case{PanelKind::Trayer, false}),
+                         CaseName);

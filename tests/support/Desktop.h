@@ -1,0 +1,49 @@
+// Real desktop parts beside a private X session: a session bus of the test's own and the
+// panels that host tray icons, each with its configuration in a private folder and stopped
+// by PID, pass or fail.
+#pragma once
+
+#include "XSession.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace testing_support {
+
+// A dbus-daemon that activates no services: every process on it was started by the test.
+class SessionBus {
+public:
+    explicit SessionBus(const std::string& dir);
+    const std::string& Address() const { return address_; }
+    // Whether a name has an owner on the bus.
+    bool HasOwner(const std::string& name) const;
+
+private:
+    std::string address_;
+    std::unique_ptr<Process> daemon_;
+};
+
+enum class PanelKind { Lxqt, Xfce, Trayer };
+std::string Name(PanelKind kind);
+
+class Panel {
+public:
+    Panel(PanelKind kind, XSession& x, const SessionBus& bus, const std::string& dir);
+    ~Panel();
+    // Starts the panel and waits until it hosts tray icons; Stop ends it.
+    void Start();
+    void Stop();
+    // The environment of a program on this desktop: its display and session bus.
+    std::map<std::string, std::string> Env() const;
+
+private:
+    PanelKind kind_;
+    XSession& x_;
+    const SessionBus& bus_;
+    std::string dir_;
+    std::unique_ptr<Process> settings_;
+    std::unique_ptr<Process> panel_;
+};
+
+}  // namespace testing_support
