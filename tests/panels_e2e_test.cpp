@@ -43,7 +43,7 @@ protected:
     {
         if (GetParam().panelFirst)
             panel.Start();
-        picker = std::make_unique<Process>(std::vector<std::string>{HUEPICK_BINARY}, panel.Env(), dir + "/huepick.log");
+        picker = std::make_unique<Process>(std::vector<std::string>{HUEPICK_BINARY}, panel.Env(), x.Path("huepick.log"));
         const auto w = x.WaitForClient("HUEPICK", picker->Pid(), 20000);
         ASSERT_TRUE(w) << WhyNoWindow(*picker);
         window = *w;
@@ -101,13 +101,66 @@ protected:
         return g.x == home.x && g.y == home.y;
     }
 
-    // The items the panel's watcher lists (StatusNotifierItem hosts only).
+    // The items the panel's watcher lists (StatusNotifierItem hosts only), as dbus-send
+    // prints them: `string "NAME/PATH"` each.
     std::string RegisteredItems() const
     {
         return Output({"dbus-send", "--session", "--print-reply", "--dest=org.kde.StatusNotifierWatcher",
                        "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties.Get",
                        "string:org.kde.StatusNotifierWatcher", "string:RegisteredStatusNotifierItems"},
                       panel.Env());
+    }
+    static int Count(const std::string& text, const std::string& part)
+    {
+        int n = 0;
+        for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++n;
+        return n;
+    }
+    // The bus name of the one item registered.
+    std::string ItemName() const
+    {
+        const std::string items = RegisteredItems();
+        const auto start = items.find("string \"");
+        const auto end = items.find('/', start);
+        return start == std::string::npos || end == std::string::npos ? std::string() : items.substr(start + 8, end - start - 8);
+    }
+    // Calls a method of the item as a host does, waiting at most `timeoutMs` for its reply;
+    // returns dbus-send's exit code (0: the reply came).
+    int CallItem(const std::string& interface, const std::string& member, std::vector<std::string> args,
+                 std::string* output = nullptr, int timeoutMs = 2000) const
+    {
+        std::vector<std::string> argv = {"dbus-send", "--session", "--print-reply",
+                                         "--reply-timeout=" + std::to_string(timeoutMs), "--dest=" + ItemName(),
+                                         "/StatusNotifierItem", interface + "." + member};
+        argv.insert(argv.end(), args.begin(), args.end());
+        if (output) {
+            *output = Output(argv, panel.Env());
+            return 0;
+        }
+        return testing_support::Run(argv, panel.Env());
+    }
+    // A property's value in dbus-send's print of GetAll: the line after the name, past "variant".
+    static std::string ValueIn(const std::string& all, const std::string& name)
+    {
+        const auto at = all.find("string \"" + name + "\"\n");
+        if (at == std::string::npos)
+            return {};
+        const auto line = all.find('\n', at) + 1;
+        const std::string next = all.substr(line, all.find('\n', line) - line);
+        const auto value = next.find_first_not_of(' ', next.find("variant") + 7);
+        return value == std::string::npos ? std::string() : next.substr(value);
+    }
+    // Closes every about box open with its OK button (the keyboard's Return).
+    void CloseBoxes() const
+    {
+        for (int i = 0; i < 5; ++i) {
+            const auto box = x.FindClient("Information", picker->Pid());
+            if (!box)
+                return;
+            testing_support::Run({"xdotool", "windowactivate", "--sync", std::to_string(*box), "key", "Return"}, x.Env());
+            Eventually([&] { return x.FindClient("Information", picker->Pid()) != box; }, 10000);
+        }
     }
 
     XSession x{{.screen = "1280x1024x24"}};
@@ -130,6 +183,18 @@ TEST_P(InAPanel, EveryClickOnTheIconDoesWhatItShould)
     EXPECT_LE(icon->width, 16);
     EXPECT_LE(icon->height, 16);
     EXPECT_EQ(BlurredPixels(*icon), 0);
+    if (GetParam().panel == PanelKind::Lxqt) {
+        // What every host reads of the item; no Menu, so that a right click calls ContextMenu.
+        std::string all;
+        CallItem("org.freedesktop.DBus.Properties", "GetAll", {"string:org.kde.StatusNotifierItem"}, &all);
+        const std::pair<const char*, const char*> expected[] = {
+            {"Id", "string \"huepick\""},           {"Title", "string \"HUEPICK\""},
+            {"Category", "string \"ApplicationStatus\""}, {"Status", "string \"Active\""},
+            {"ItemIsMenu", "boolean false"}};
+        for (const auto& [name, value] : expected)
+            EXPECT_EQ(ValueIn(all, name), value) << all;
+        EXPECT_EQ(all.find("\"Menu\""), std::string::npos) << all;
+    }
 
     Click(1);
     EXPECT_TRUE(Eventually([&] { return !x.IsViewable(window); }, 10000)) << "a left click did not hide the window";
@@ -149,7 +214,12 @@ TEST_P(InAPanel, EveryClickOnTheIconDoesWhatItShould)
     const auto box = x.WaitForClient("Information", picker->Pid(), 10000);
     ASSERT_TRUE(box) << "a right click showed no about box";
     EXPECT_TRUE(Eventually([&] { return !x.IsViewable(window); }));
-    testing_support::Run({"xdotool", "windowactivate", "--sync", std::to_string(*box), "key", "Return"}, x.Env());
+    if (GetParam().panel == PanelKind::Lxqt) {
+        // The host hears back at once, with the box open; the call opens a second one.
+        EXPECT_EQ(CallItem("org.kde.StatusNotifierItem", "ContextMenu", {"int32:0", "int32:0"}), 0)
+            << "no reply to ContextMenu while the about box is open";
+    }
+    CloseBoxes();
     EXPECT_TRUE(Eventually([&] { return !x.FindClient("Information", picker->Pid()); }, 10000));
     EXPECT_TRUE(Eventually([&] { return ShownInPlace(); }, 10000)) << "the window did not come back after the box";
 
@@ -162,8 +232,35 @@ TEST_P(InAPanel, EveryClickOnTheIconDoesWhatItShould)
     }
 }
 
+class PanelRestart : public InAPanel {};
+
+TEST_P(PanelRestart, TheIconComesBackOnce)
+{
+    StartBoth();
+    ASSERT_FALSE(HasFailure());
+    const int pixels = icon->width * icon->height;
+    panel.Stop();
+    ASSERT_TRUE(Eventually([&] { return !FindIcon(); }, 10000));
+    panel.Start();
+    ASSERT_TRUE(Eventually([&] { return (icon = FindIcon()).has_value(); }, 30000)) << "no icon after the restart";
+    // Once: the same picture, in one place.
+    std::this_thread::sleep_for(1s);
+    icon = FindIcon();
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->width * icon->height, pixels);
+    if (GetParam().panel != PanelKind::Trayer) {
+        EXPECT_LE(Count(RegisteredItems(), "StatusNotifierItem-"), 1) << RegisteredItems();
+    }
+    EXPECT_TRUE(picker->Running());
+}
+
 INSTANTIATE_TEST_SUITE_P(RealPanels, InAPanel,
                          ::testing::Values(Case{PanelKind::Lxqt, true}, Case{PanelKind::Lxqt, false},
                                            Case{PanelKind::Xfce, true}, Case{PanelKind::Xfce, false},
                                            Case{PanelKind::Trayer, true}, Case{PanelKind::Trayer, false}),
+                         CaseName);
+
+INSTANTIATE_TEST_SUITE_P(RealPanels, PanelRestart,
+                         ::testing::Values(Case{PanelKind::Lxqt, true}, Case{PanelKind::Xfce, true},
+                                           Case{PanelKind::Trayer, true}),
                          CaseName);
