@@ -143,29 +143,62 @@ std::set<std::string> BusSockets()
     return found;
 }
 
-// Processes in this session, or with this home folder in their environment.
+// Whether a process (its /proc folder) is in this session or has this home folder in its
+// environment: a bus daemon that HUEPICK started would.
+bool IsOurs(const std::filesystem::path& process, pid_t session, const std::string& home)
+{
+    std::ifstream stat(process / "stat");
+    const std::string line((std::istreambuf_iterator<char>(stat)), {});
+    const auto close = line.rfind(')');
+    if (close == std::string::npos)
+        return false;
+    std::istringstream rest(line.substr(close + 2));
+    std::string state;
+    long parent = 0, group = 0, sid = 0;
+    rest >> state >> parent >> group >> sid;
+    std::ifstream environ(process / "environ");
+    const std::string env((std::istreambuf_iterator<char>(environ)), {});
+    return sid == session || env.find("HOME=" + home + '\0') != std::string::npos;
+}
+
 std::vector<std::string> ProcessesOf(pid_t session, const std::string& home)
 {
     std::vector<std::string> found;
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         const std::string pid = entry.path().filename();
-        if (pid.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string line((std::istreambuf_iterator<char>(stat)), {});
-        const auto close = line.rfind(')');
-        if (close == std::string::npos)
-            continue;
-        std::istringstream rest(line.substr(close + 2));
-        std::string state;
-        long parent = 0, group = 0, sid = 0;
-        rest >> state >> parent >> group >> sid;
-        std::ifstream environ(entry.path() / "environ");
-        const std::string env((std::istreambuf_iterator<char>(environ)), {});
-        if (sid == session || env.find("HOME=" + home + '\0') != std::string::npos)
-            found.push_back(pid + " " + line.substr(0, close + 1));
+        if (pid.find_first_not_of("0123456789") == std::string::npos && IsOurs(entry.path(), session, home))
+            found.push_back(pid);
     }
     return found;
+}
+
+// Whether only others listen on the socket: other programs on this machine start bus daemons
+// of their own in /tmp.
+bool HeldByOthersOnly(const std::string& socket, pid_t session, const std::string& home)
+{
+    std::set<std::string> inodes;
+    std::ifstream unixSockets("/proc/net/unix");
+    for (std::string line; std::getline(unixSockets, line);) {
+        std::istringstream fields(line);
+        std::string field, inode, path;
+        for (int i = 0; i < 6 && fields >> field; ++i) {
+        }
+        fields >> inode >> path;
+        if (path == socket)
+            inodes.insert("socket:[" + inode + "]");
+    }
+    bool held = false;
+    for (const auto& process : std::filesystem::directory_iterator("/proc")) {
+        std::error_code ignored;
+        for (const auto& fd : std::filesystem::directory_iterator(process.path() / "fd", ignored)) {
+            if (!inodes.count(std::filesystem::read_symlink(fd.path(), ignored).string()))
+                continue;
+            if (IsOurs(process.path(), session, home))
+                return false;
+            held = true;
+        }
+    }
+    return held;
 }
 
 }  // namespace
@@ -199,7 +232,7 @@ TEST_F(InTheTray, WithoutASessionBusNothingIsStartedAndNothingWritten)
     EXPECT_TRUE(std::filesystem::is_empty(home)) << "HUEPICK wrote into its home folder";
     std::vector<std::string> newSockets;
     for (const std::string& s : BusSockets())
-        if (!socketsBefore.count(s))
+        if (!socketsBefore.count(s) && !HeldByOthersOnly(s, picker->Pid(), home))
             newSockets.push_back(s);
     EXPECT_TRUE(newSockets.empty()) << newSockets.front();
     const auto left = ProcessesOf(picker->Pid(), home);

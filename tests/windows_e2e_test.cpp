@@ -19,6 +19,7 @@ struct Probe {
     int left = 0, top = 0, width = 0, height = 0;
     unsigned long style = 0, exStyle = 0, ownerExStyle = 0;
     int visible = -1;
+    int iconic = -1;
 };
 
 // Wine's taskbar, shown while an icon is in it: the first icon's cell.
@@ -49,6 +50,8 @@ std::optional<Probe> ProbeWindow(const WineSession& wine)
             out >> std::hex >> p.ownerExStyle >> std::dec;
         } else if (word == "visible") {
             out >> p.visible;
+        } else if (word == "iconic") {
+            out >> p.iconic;
         }
     }
     return found ? std::optional<Probe>(p) : std::nullopt;
@@ -145,6 +148,27 @@ TEST_F(WindowsProgram, TrayClicksAndCloseRequests)
     EXPECT_TRUE(Visible(wine, 0));
     std::this_thread::sleep_for(300ms);
     EXPECT_TRUE(picker.Running());
+}
+
+TEST_F(WindowsProgram, OneLeftClickBringsAMinimisedWindowBackInPlace)
+{
+    ASSERT_TRUE(Visible(wine, 1));
+    const auto before = ProbeWindow(wine);
+    ASSERT_TRUE(before);
+    wine.Output(HUEPICK_PROBE, {"minimise"});
+    ASSERT_TRUE(Eventually([&] {
+        const auto p = ProbeWindow(wine);
+        return p && p->iconic == 1;
+    }, 10000));
+    ClickTray(x, 1);
+    std::optional<Probe> after;
+    EXPECT_TRUE(Eventually([&] {
+        after = ProbeWindow(wine);
+        return after && after->iconic == 0 && after->visible == 1;
+    }, 10000)) << "the window stayed minimised";
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->left, before->left);
+    EXPECT_EQ(after->top, before->top);
 }
 
 TEST_F(WindowsProgram, TheEndOfTheSessionEndsItInsteadOfBeingRefused)

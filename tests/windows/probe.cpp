@@ -4,7 +4,9 @@
 //   style <style> <exstyle>
 //   owner <owner exstyle>
 //   visible <0|1>
+//   iconic <0|1>
 // With "close" it sends the window WM_CLOSE; with "close-box" it closes the open message box;
+// with "minimise" it minimises the window, as a window manager would;
 // with "end-session" it asks the application window whether the session may end, and ends it;
 // with "capture" a window of its own takes the mouse capture from HUEPICK's thread, as another
 // window of that thread would, and prints "captured 1".
@@ -26,6 +28,8 @@ int main(int argc, char** argv)
         HWND box = FindWindowA("#32770", "Information");
         return box && PostMessageA(box, WM_CLOSE, 0, 0) ? 0 : 1;
     }
+    if (std::strcmp(command, "minimise") == 0)
+        return ShowWindowAsync(form, SW_MINIMIZE) ? 0 : 1;
     if (std::strcmp(command, "capture") == 0) {
         HWND own = CreateWindowExA(0, "STATIC", "probe", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
         const DWORD theirs = GetWindowThreadProcessId(form, nullptr);
@@ -53,5 +57,6 @@ int main(int argc, char** argv)
                 static_cast<unsigned long>(GetWindowLongA(form, GWL_EXSTYLE)));
     std::printf("owner %lx\n", owner ? static_cast<unsigned long>(GetWindowLongA(owner, GWL_EXSTYLE)) : 0ul);
     std::printf("visible %d\n", IsWindowVisible(form) ? 1 : 0);
+    std::printf("iconic %d\n", IsIconic(form) ? 1 : 0);
     return 0;
 }
