@@ -208,3 +208,14 @@ TEST(WithoutADisplay, OneLineSaysWhichDisplayAndTheExitCodeIsOne)
     EXPECT_EQ(deadCode, 1);
     EXPECT_EQ(deadText, "HUEPICK: cannot open the X display \":65001\". HUEPICK needs an X11 display.\n");
 }
+
+TEST(UnreadableScreen, TheProgramEndsWithCodeOneOnceItsBoxIsClosed)
+{
+    XSession x({.screen = "1280x1024x8"});
+    Process program({HUEPICK_BINARY}, x.Env(), x.Path("huepick.log"));
+    const auto box = x.WaitForClient("HUEPICK", program.Pid());
+    ASSERT_TRUE(box) << WhyNoWindow(program);
+    ASSERT_TRUE(Eventually([&] { return x.IsViewable(*box); }));
+    x.RequestClose(*box);
+    EXPECT_EQ(program.WaitFor(std::chrono::seconds(10)), 1);
+}

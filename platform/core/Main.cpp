@@ -1,8 +1,5 @@
 // The process entry on platforms whose toolkit wants main(): bring the platform up, make sure
 // the screen can be read, run the program's own entry, and take everything down in order.
-#include "Backend.h"
-#include "MessageBox.h"
-
 #include <vcl/Forms.h>
 #include <vcl/Platform.h>
 #include <vcl/ProgramEntry.h>
@@ -20,10 +17,8 @@ int main()
         return 1;
     }
     // A picker that cannot read the screen says so once, rather than showing black readings.
-    if (const auto why = vcl::backend::WhyScreenCannotBeRead()) {
-        vcl::OpenMessageBox("HUEPICK", *why, vcl::mtError);
+    if (!vcl::ScreenReadable())
         return 1;
-    }
     int code = 1;
     vcl::Application->Deliver([&code] { code = WinMain(vcl::HInstance, nullptr, const_cast<char*>(""), 1); });
     return code;

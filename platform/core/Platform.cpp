@@ -1,9 +1,18 @@
 #include "Backend.h"
+#include "MessageBox.h"
 
 #include <vcl/Forms.h>
 #include <vcl/Platform.h>
 
 namespace vcl {
+
+bool ScreenReadable()
+{
+    const auto why = backend::WhyScreenCannotBeRead();
+    if (why)
+        OpenMessageBox("HUEPICK", *why, mtError);
+    return !why;
+}
 
 PlatformSession::PlatformSession()
     : toolkit_(backend::StartToolkit()),

@@ -6,7 +6,9 @@
 
 #include <QGuiApplication>
 
-#include <cstring>
+#include <xcb/randr.h>
+
+#include <string_view>
 
 namespace vcl::backend {
 
@@ -24,12 +26,29 @@ const char* VisualClassName(std::uint8_t visualClass)
     }
 }
 
-bool IsXwayland(xcb_connection_t* c)
+// Xwayland names its outputs XWAYLAND0, 1, ...; newer ones also have an extension of that name.
+bool IsXwayland(xcb_connection_t* c, xcb_window_t root)
 {
-    constexpr const char* name = "XWAYLAND";
-    const auto reply = qt::x11::Own(xcb_query_extension_reply(
-        c, xcb_query_extension(c, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
-    return reply && reply->present;
+    constexpr std::string_view name = "XWAYLAND";
+    const auto extension = qt::x11::Own(xcb_query_extension_reply(
+        c, xcb_query_extension(c, static_cast<std::uint16_t>(name.size()), name.data()), nullptr));
+    if (extension && extension->present)
+        return true;
+    const auto resources = qt::x11::Own(xcb_randr_get_screen_resources_current_reply(
+        c, xcb_randr_get_screen_resources_current(c, root), nullptr));
+    if (!resources)
+        return false;
+    const xcb_randr_output_t* outputs = xcb_randr_get_screen_resources_current_outputs(resources.get());
+    for (int i = 0; i < xcb_randr_get_screen_resources_current_outputs_length(resources.get()); ++i) {
+        const auto output = qt::x11::Own(xcb_randr_get_output_info_reply(
+            c, xcb_randr_get_output_info(c, outputs[i], resources->config_timestamp), nullptr));
+        const auto* outputName = output ? xcb_randr_get_output_info_name(output.get()) : nullptr;
+        if (outputName && std::string_view(reinterpret_cast<const char*>(outputName),
+                                           static_cast<std::size_t>(xcb_randr_get_output_info_name_length(output.get())))
+                              .starts_with(name))
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -51,7 +70,7 @@ std::optional<std::string> WhyScreenCannotBeRead()
                "24 or 30.";
     PixelBuffer pixel;
     if (!screen.Capture(Bounds(0, 0, 1, 1), pixel)) {
-        if (IsXwayland(qt::x11::Connection()))
+        if (IsXwayland(qt::x11::Connection(), root->root))
             return "This X server is Xwayland, which does not let programs read the screen of the Wayland session. "
                    "HUEPICK reads the screen on X11 desktops.";
         return "This X server does not let programs read its screen. HUEPICK reads the screen on X11 desktops "

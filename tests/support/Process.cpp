@@ -12,6 +12,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -132,6 +133,37 @@ std::string WhyNoWindow(Process& program)
     const std::string threads((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::remove(log.c_str());
     return "it is still running, its threads:\n" + threads + output;
+}
+
+namespace {
+
+// Reads the display number a server writes to the descriptor once it accepts connections.
+std::string ReadDisplayNumber(int fd)
+{
+    std::string number;
+    pollfd p{fd, POLLIN, 0};
+    char c;
+    while (poll(&p, 1, 15000) > 0 && read(fd, &c, 1) == 1 && c != '\n')
+        number += c;
+    if (number.empty())
+        throw std::runtime_error("the X server did not report its display");
+    return ":" + number;
+}
+
+}  // namespace
+
+std::unique_ptr<Process> StartXServer(std::vector<std::string> argv, const std::map<std::string, std::string>& env,
+                                      const std::string& log, std::string& display)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        throw std::runtime_error("pipe failed");
+    argv.insert(argv.begin() + 1, {"-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-noreset"});
+    auto server = std::make_unique<Process>(argv, env, log, fds[1]);
+    close(fds[1]);
+    display = ReadDisplayNumber(fds[0]);
+    close(fds[0]);
+    return server;
 }
 
 int Run(std::vector<std::string> argv, const std::map<std::string, std::string>& env)

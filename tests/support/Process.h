@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +41,11 @@ private:
 // Why a program showed no window: its exit code, or where its threads wait (from gdb); and
 // where its output is.
 std::string WhyNoWindow(Process& program);
+
+// Starts an X server (Xvfb, Xephyr, Xwayland) that picks its own display number and reports it
+// on a pipe; display is then ":N".
+std::unique_ptr<Process> StartXServer(std::vector<std::string> argv, const std::map<std::string, std::string>& env,
+                                      const std::string& log, std::string& display);
 
 // Runs a command to its end and returns its exit code.
 int Run(std::vector<std::string> argv, const std::map<std::string, std::string>& env = {});

@@ -27,18 +27,6 @@ std::unique_ptr<Reply, decltype(&std::free)> Own(Reply* reply)
     return {reply, &std::free};
 }
 
-// Reads the display number Xvfb writes to the descriptor once it accepts connections.
-std::string ReadDisplayNumber(int fd)
-{
-    std::string number;
-    pollfd p{fd, POLLIN, 0};
-    char c;
-    while (poll(&p, 1, 15000) > 0 && read(fd, &c, 1) == 1 && c != '\n')
-        number += c;
-    if (number.empty())
-        throw std::runtime_error("Xvfb did not report its display");
-    return ":" + number;
-}
 
 // A new folder in the temporary folder, named after the running test (short enough for the
 // sockets made in it).
@@ -77,18 +65,10 @@ void ExpectNoSanitizerReport(const std::string& folder)
 
 std::unique_ptr<Process> XSession::StartServer(std::vector<std::string> argv, const std::string& log, std::string& display)
 {
-    int fds[2];
-    if (pipe(fds) != 0)
-        throw std::runtime_error("pipe failed");
-    argv.insert(argv.begin() + 1, {"-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-noreset"});
     std::map<std::string, std::string> env;
     if (!display_.empty())
         env["DISPLAY"] = display_;
-    auto server = std::make_unique<Process>(argv, env, log, fds[1]);
-    close(fds[1]);
-    display = ReadDisplayNumber(fds[0]);
-    close(fds[0]);
-    return server;
+    return StartXServer(std::move(argv), env, log, display);
 }
 
 XSession::XSession(XSessionOptions options)

@@ -19,6 +19,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// True where the screen can be read. Where not, says why and what works instead in one error
+// box titled "HUEPICK", and returns false once the box is closed. Needs a PlatformSession.
+bool ScreenReadable();
+
 // While one lives, Application and Screen exist. The program's own entry gets one from the
 // layer; tests make their own.
 class PlatformSession {
