@@ -1,6 +1,6 @@
-// The start-up check, in this process as the program runs it: where the screen cannot be read,
-// one error box says why and what works instead. Each test runs in a process of its own, since
-// the platform starts once a process.
+// The start-up check as the program runs it: where the screen cannot be read, one error box says
+// why and what works instead. Each check runs in a child process of its own, since the platform
+// starts once a process.
 #include "support/ModalBoxes.h"
 #include "support/WaylandSession.h"
 #include "support/XSession.h"
@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <map>
 
 using namespace testing_support;
@@ -25,24 +27,30 @@ void SetEnvironment(const std::map<std::string, std::string>& env)
         value.empty() ? unsetenv(name.c_str()) : setenv(name.c_str(), value.c_str(), 1);
 }
 
-// The text of the one box the check shows, which must be titled "HUEPICK" with the error icon.
-std::string WhyUnreadable(const std::map<std::string, std::string>& env)
+// Run in a child process: starts the platform the way the program does, runs the check, and
+// ends with 0 where the check found what was expected (a box titled "HUEPICK" with the error
+// icon and this text, or no box on the X11 platform), else says what it saw and ends with 1.
+// It leaves without taking the platform down, as the program does after the box: Qt 6.4's
+// Wayland client can hang doing so.
+[[noreturn]] void CheckInChild(const std::map<std::string, std::string>& env, const std::optional<std::string>& expected)
 {
     SetEnvironment(env);
-    vcl::PlatformSession session;
-    QString title, text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    new vcl::PlatformSession;
+    std::string seen;
     ModalBoxes boxes({[&](QMessageBox& box) {
-        title = box.windowTitle();
-        text = box.text();
-        icon = box.icon();
+        seen = (box.windowTitle() + "|" + QString::number(box.icon()) + "|" + box.text()).toStdString();
         ModalBoxes::Ok(box);
     }});
-    EXPECT_FALSE(vcl::ScreenReadable());
-    EXPECT_EQ(boxes.Opened(), 1);
-    EXPECT_EQ(title.toStdString(), "HUEPICK");
-    EXPECT_EQ(icon, QMessageBox::Critical);
-    return text.toStdString();
+    const bool readable = vcl::ScreenReadable();
+    const std::string platform = QGuiApplication::platformName().toStdString();
+    const std::string wanted = expected ? "HUEPICK|" + std::to_string(QMessageBox::Critical) + "|" + *expected : "";
+    const bool right = expected ? !readable && boxes.Opened() == 1 && seen == wanted
+                                : readable && boxes.Opened() == 0 && platform == "xcb";
+    if (!right)
+        std::fprintf(stderr, "platform %s, %d boxes, saw \"%s\", wanted \"%s\"\n", platform.c_str(), boxes.Opened(),
+                     seen.c_str(), wanted.c_str());
+    std::fflush(nullptr);
+    std::_Exit(right ? 0 : 1);
 }
 
 }  // namespace
@@ -50,41 +58,44 @@ std::string WhyUnreadable(const std::map<std::string, std::string>& env)
 TEST(ScreenCheck, APaletteScreenIsNamedAndTheDepthsThatWorkAreToo)
 {
     XSession x({.screen = "1280x1024x8", .windowManager = false});
-    EXPECT_EQ(WhyUnreadable({{"DISPLAY", x.Display()}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}}),
-              "This X screen (depth 8, PseudoColor) keeps its colours in a form HUEPICK cannot read. HUEPICK reads "
-              "TrueColor screens of depth 15, 16, 24 or 30.");
+    EXPECT_EXIT(CheckInChild({{"DISPLAY", x.Display()}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}},
+                             "This X screen (depth 8, PseudoColor) keeps its colours in a form HUEPICK cannot read. "
+                             "HUEPICK reads TrueColor screens of depth 15, 16, 24 or 30."),
+                ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ScreenCheck, AWaylandSessionWithoutX11IsToldSo)
 {
     WaylandSession wayland;
-    EXPECT_EQ(WhyUnreadable({{"DISPLAY", ""},
-                             {"WAYLAND_DISPLAY", wayland.Socket()},
-                             {"XDG_RUNTIME_DIR", wayland.RuntimeDir()},
-                             {"QT_QPA_PLATFORM", ""}}),
-              "This Wayland session does not let programs read the screen. HUEPICK reads the screen on X11 desktops.");
+    EXPECT_EXIT(CheckInChild({{"DISPLAY", ""},
+                              {"WAYLAND_DISPLAY", wayland.Socket()},
+                              {"XDG_RUNTIME_DIR", wayland.RuntimeDir()},
+                              {"QT_QPA_PLATFORM", ""}},
+                             "This Wayland session does not let programs read the screen. HUEPICK reads the screen on "
+                             "X11 desktops."),
+                ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ScreenCheck, ARootlessXwaylandIsToldSo)
 {
     WaylandSession wayland(true);
-    EXPECT_EQ(WhyUnreadable({{"DISPLAY", wayland.XDisplay()},
-                             {"WAYLAND_DISPLAY", wayland.Socket()},
-                             {"XDG_RUNTIME_DIR", wayland.RuntimeDir()},
-                             {"QT_QPA_PLATFORM", ""}}),
-              "This X server is Xwayland, which does not let programs read the screen of the Wayland session. "
-              "HUEPICK reads the screen on X11 desktops.");
+    EXPECT_EXIT(CheckInChild({{"DISPLAY", wayland.XDisplay()},
+                              {"WAYLAND_DISPLAY", wayland.Socket()},
+                              {"XDG_RUNTIME_DIR", wayland.RuntimeDir()},
+                              {"QT_QPA_PLATFORM", ""}},
+                             "This X server is Xwayland, which does not let programs read the screen of the Wayland "
+                             "session. HUEPICK reads the screen on X11 desktops."),
+                ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ScreenCheck, WithBothDisplaysSetX11IsChosenAndItsScreenRead)
 {
     XSession x({.windowManager = false});
     WaylandSession wayland;
-    SetEnvironment({{"DISPLAY", x.Display()},
-                    {"WAYLAND_DISPLAY", wayland.Socket()},
-                    {"XDG_RUNTIME_DIR", wayland.RuntimeDir()},
-                    {"QT_QPA_PLATFORM", ""}});
-    vcl::PlatformSession session;
-    EXPECT_EQ(QGuiApplication::platformName().toStdString(), "xcb");
-    EXPECT_TRUE(vcl::ScreenReadable());
+    EXPECT_EXIT(CheckInChild({{"DISPLAY", x.Display()},
+                              {"WAYLAND_DISPLAY", wayland.Socket()},
+                              {"XDG_RUNTIME_DIR", wayland.RuntimeDir()},
+                              {"QT_QPA_PLATFORM", ""}},
+                             std::nullopt),
+                ::testing::ExitedWithCode(0), "");
 }

@@ -5,6 +5,7 @@
 #include <vcl/ProgramEntry.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 int main()
@@ -17,8 +18,12 @@ int main()
         return 1;
     }
     // A picker that cannot read the screen says so once, rather than showing black readings.
-    if (!vcl::ScreenReadable())
-        return 1;
+    // It then leaves at once: it holds nothing the system does not take back, and Qt 6.4's
+    // Wayland client can hang taking itself down (its event thread waits on the compositor).
+    if (!vcl::ScreenReadable()) {
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
     int code = 1;
     vcl::Application->Deliver([&code] { code = WinMain(vcl::HInstance, nullptr, const_cast<char*>(""), 1); });
     return code;
