@@ -1,6 +1,7 @@
 #include "QtConvert.h"
 
 #include "GlyphTable.h"
+#include "QtToolkit.h"
 
 #include "../core/Backend.h"
 
@@ -11,7 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <list>
+#include <memory>
 #include <utility>
 
 namespace vcl::qt {
@@ -39,15 +40,7 @@ TextFace MakeFace(const TFont& font)
 
 }  // namespace
 
-const TextFace& FaceOf(const TFont& font)
-{
-    // A program uses a handful of fonts; looking each up once keeps relayouts cheap.
-    static std::list<std::pair<TFont, TextFace>> faces;
-    for (const auto& [known, face] : faces)
-        if (known == font)
-            return face;
-    return faces.emplace_back(font, MakeFace(font)).second;
-}
+const TextFace& FaceOf(const TFont& font) { return State().faces.Get(font, MakeFace); }
 
 }  // namespace vcl::qt
 
@@ -112,17 +105,7 @@ private:
 
 GlyphTable& GlyphsOf(const TFont& font)
 {
-    // The glyphs do not depend on the colour they are drawn in.
-    TFont key = font;
-    key.Color = clBlack;
-    static std::list<std::pair<TFont, GlyphTable>> tables;
-    for (auto& [known, table] : tables)
-        if (known == key)
-            return table;
-    return tables
-        .emplace_back(std::piecewise_construct, std::forward_as_tuple(key),
-                      std::forward_as_tuple(std::make_unique<QtGlyphSource>(key)))
-        .second;
+    return State().glyphs.Get(font, [](const TFont& shape) { return GlyphTable(std::make_unique<QtGlyphSource>(shape)); });
 }
 
 }  // namespace vcl::qt

@@ -1,6 +1,10 @@
 // What the Qt backend keeps while its toolkit is up.
 #pragma once
 
+#include "../core/FontTable.h"
+#include "GlyphTable.h"
+#include "QtConvert.h"
+
 #include <vcl/ScreenSource.h>
 #include <vcl/WinApi.h>
 
@@ -23,6 +27,9 @@ struct ToolkitState {
     bool lastPressHeld = false;
     // The session bus the desktop named, for the tray icon alone; empty for none.
     std::string sessionBus;
+    // The faces first: each glyph table draws with one of them.
+    FontTable<TextFace> faces;
+    FontTable<GlyphTable> glyphs;
 };
 
 // The state of the toolkit that is up; there is one while a PlatformSession lives.

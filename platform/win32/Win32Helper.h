@@ -1,6 +1,8 @@
 // The hidden application window's jobs, and what the backend keeps while its toolkit is up.
 #pragma once
 
+#include "../core/FontTable.h"
+
 #include <vcl/ScreenSource.h>
 
 #include "Win32.h"
@@ -41,6 +43,7 @@ struct ToolkitState {
     ::HWND held = nullptr;
     UINT_PTR holdTimer = 0;
     bool watching = false;
+    FontTable<std::unique_ptr<GdiObject<HFONT>>> fonts;
 };
 
 // The state of the toolkit that is up; there is one while a PlatformSession lives.

@@ -2,12 +2,12 @@
 
 #include "../core/Backend.h"
 #include "../core/Rects.h"
+#include "Win32Helper.h"
 #include "Win32Painting.h"
 
 #include <vcl/PaintSurface.h>
 
 #include <algorithm>
-#include <list>
 #include <memory>
 #include <string>
 
@@ -15,21 +15,13 @@ namespace vcl::win32 {
 
 HFONT FontOf(const TFont& font)
 {
-    // A program uses a handful of fonts; each is made once.
-    struct Made {
-        TFont font;
-        std::unique_ptr<GdiObject<HFONT>> handle;
-    };
-    static std::list<Made> fonts;
-    for (const Made& m : fonts)
-        if (m.font == font)
-            return *m.handle;
-    HFONT handle = CreateFontA(font.Height, 0, 0, 0, (font.Style & fsBold) ? FW_BOLD : FW_NORMAL,
-                               (font.Style & fsItalic) != 0, (font.Style & fsUnderline) != 0,
-                               (font.Style & fsStrikeOut) != 0, static_cast<BYTE>(font.Charset), OUT_DEFAULT_PRECIS,
-                               CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, font.Name.c_str());
-    fonts.push_back({font, std::make_unique<GdiObject<HFONT>>(handle)});
-    return handle;
+    return *State().fonts.Get(font, [](const TFont& shape) {
+        return std::make_unique<GdiObject<HFONT>>(
+            CreateFontA(shape.Height, 0, 0, 0, (shape.Style & fsBold) ? FW_BOLD : FW_NORMAL,
+                        (shape.Style & fsItalic) != 0, (shape.Style & fsUnderline) != 0,
+                        (shape.Style & fsStrikeOut) != 0, static_cast<BYTE>(shape.Charset), OUT_DEFAULT_PRECIS,
+                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, shape.Name.c_str()));
+    });
 }
 
 namespace {

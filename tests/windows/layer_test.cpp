@@ -1,6 +1,7 @@
 // The layer's shared rules as the Windows backend applies them, run under Wine: the shift state
-// a handler sees, and the lines a message box shows.
+// a handler sees, the lines a message box shows, one GDI font per font shape.
 #include "support/MessageTextCases.h"
+#include "win32/Win32Painting.h"
 
 #include <vcl/Dialogs.h>
 #include <vcl/ExtCtrls.h>
@@ -97,4 +98,14 @@ TEST(WindowsLayer, CarriageReturnsBreakTheLineInAMessageBox)
         vcl::MessageDlg(c.text, vcl::mtInformation, {vcl::mbOK}, 0);
         EXPECT_EQ(boxText, c.shown) << "text: " << c.text;
     }
+}
+
+TEST(WindowsLayer, OneGdiFontPerShapeWhateverItsColour)
+{
+    vcl::PlatformSession session;
+    vcl::TFont black, red, larger;
+    red.Color = vcl::clRed;
+    larger.Height = -14;
+    EXPECT_EQ(vcl::win32::FontOf(black), vcl::win32::FontOf(red));
+    EXPECT_NE(vcl::win32::FontOf(black), vcl::win32::FontOf(larger));
 }
