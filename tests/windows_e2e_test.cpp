@@ -248,3 +248,47 @@ TEST_P(HeldWhile, TheReleaseStopsSampling)
 
 INSTANTIATE_TEST_SUITE_P(Ways, HeldWhile, ::testing::Values("WindowHidden", "CaptureTaken"),
                          [](const auto& info) { return info.param; });
+
+// Held over each edge and corner of the screen, where the area reaches off it: every magnifier
+// block whose source pixel lies on the screen shows that pixel (pattern windows, the taskbar),
+// every other block is black.
+TEST_F(WindowsProgram, AtTheScreensEdgesTheOnScreenPartReadsExactly)
+{
+    constexpr int kWidth = 1280, kHeight = 1024;
+    std::optional<Probe> p;
+    ASSERT_TRUE(Eventually([&] { return (p = ProbeWindow(wine)) && p->visible == 1; }, 30000));
+    const std::pair<int, int> spots[] = {{0, 0},      {630, 0},         {kWidth - 1, 0},          {0, 500},
+                                         {kWidth - 1, 500}, {0, kHeight - 1}, {630, kHeight - 1}, {kWidth - 1, kHeight - 1}};
+    std::vector<Process> patterns;
+    for (const auto& [sx, sy] : spots)
+        patterns.push_back(wine.Start(HUEPICK_PATTERN, {std::to_string(std::clamp(sx - 32, 0, kWidth - 64)),
+                                                        std::to_string(std::clamp(sy - 32, 0, kHeight - 64)), "64",
+                                                        "64", "gradient"}));
+    for (const auto& [sx, sy] : spots)
+        ASSERT_TRUE(Eventually([&] { return (x.PixelAt(sx, sy) & 0xFF) == 64; }, 15000)) << sx << "," << sy;
+
+    const int cx = p->left, cy = p->top;
+    x.MouseMove(cx + 85, cy + 180);
+    x.MouseDown(1);
+    for (const auto& [px, py] : spots) {
+        x.MouseMove(px, py);
+        ASSERT_TRUE(Eventually([&] { return x.PixelAt(cx + 11, cy + 171) == x.PixelAt(px, py); }, 5000))
+            << "the swatch at " << px << "," << py;
+        const auto magnifier = x.Capture(cx + 10, cy + 10, 150, 150);
+        int wrong = 0;
+        for (int sy = 0; sy < 18; ++sy)
+            for (int sx = 0; sx < 18; ++sx) {
+                // A point inside the block of source pixel (sx, sy), clear of the marker's outline.
+                const int mx = (sx * 150 + 17) / 18 + 2, my = (sy * 150 + 17) / 18 + 2;
+                const int onX = px - 9 + sx, onY = py - 9 + sy;
+                const bool onScreen = onX >= 0 && onY >= 0 && onX < kWidth && onY < kHeight;
+                const std::uint32_t expected = onScreen ? x.PixelAt(onX, onY) : 0;
+                if (magnifier[static_cast<std::size_t>(my * 150 + mx)] != expected && ++wrong <= 3)
+                    ADD_FAILURE() << "at " << px << "," << py << " source pixel " << sx << "," << sy << " reads "
+                                  << std::hex << magnifier[static_cast<std::size_t>(my * 150 + mx)] << " for "
+                                  << expected;
+            }
+        EXPECT_EQ(wrong, 0) << "at " << px << "," << py;
+    }
+    x.MouseUp(1);
+}

@@ -65,10 +65,9 @@ private:
             GdiFlush();
         }
         const auto* from = static_cast<const std::uint32_t*>(bits);
-        for (int y = 0; y < part.Height(); ++y)
+        for (int y = 0; y < part.Height(); ++y, from += part.Width())
             for (int x = 0; x < part.Width(); ++x)
-                pixels.At(part.Left - area.Left + x, part.Top - area.Top + y) =
-                    from[static_cast<std::size_t>(y) * static_cast<std::size_t>(part.Width()) + static_cast<std::size_t>(x)] | 0xFF000000u;
+                pixels.At(part.Left - area.Left + x, part.Top - area.Top + y) = from[x] | 0xFF000000u;
         return true;
     }
 };
