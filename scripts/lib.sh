@@ -47,7 +47,7 @@ ensure_i386() {
 }
 
 build_windows() {
-  cmake -S "$ROOT" -B "$ROOT/build-win32" --toolchain "$ROOT/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=Release
+  cmake -S "$ROOT" -B "$ROOT/build-win32" --toolchain "$ROOT/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=Release "$@"
   cmake --build "$ROOT/build-win32" -j"$(nproc)"
 }
 
