@@ -57,11 +57,25 @@ xcb_render_pictformat_t Argb32Format(xcb_connection_t* c)
     return 0;
 }
 
-// The cursor's picture as an X cursor on `c` (premultiplied ARGB), or none.
+// The default cursor, the arrow of the X server's cursor font: without a cursor of its own a
+// grab would show the root window's everywhere.
+xcb_cursor_t Arrow(xcb_connection_t* c)
+{
+    constexpr std::uint16_t kLeftPointer = 68;  // XC_left_ptr; its mask is the next glyph
+    const xcb_font_t font = xcb_generate_id(c);
+    xcb_open_font(c, font, 6, "cursor");
+    const xcb_cursor_t arrow = xcb_generate_id(c);
+    xcb_create_glyph_cursor(c, arrow, font, font, kLeftPointer, kLeftPointer + 1, 0, 0, 0, 0xFFFF, 0xFFFF, 0xFFFF);
+    xcb_close_font(c, font);
+    return arrow;
+}
+
+// The cursor's picture as an X cursor on `c` (premultiplied ARGB), the arrow for none.
 xcb_cursor_t MakeCursor(xcb_connection_t* c, xcb_window_t root, HCURSOR cursor)
 {
-    if (!cursor || cursor->Image.Width <= 0 || cursor->Image.Height <= 0 ||
-        !xcb_get_extension_data(c, &xcb_render_id)->present)
+    if (!cursor)
+        return Arrow(c);
+    if (cursor->Image.Width <= 0 || cursor->Image.Height <= 0 || !xcb_get_extension_data(c, &xcb_render_id)->present)
         return XCB_CURSOR_NONE;
     const xcb_render_pictformat_t format = Argb32Format(c);
     if (!format)
@@ -99,9 +113,9 @@ class XcbHold;
 XcbHold* Active();
 
 // One hold on X11: the pointer grabbed on the root window for its buttons alone, so no motion
-// is sent to the program, and raw button releases on the root, which the server
-// reports whoever holds the pointer, for when another client has the grab. Ungrabbed and
-// disconnected when it goes.
+// is sent to the program, and raw button releases on the root, which the server reports
+// whoever holds the pointer, for when another client has the grab. Ungrabbed and disconnected
+// when it goes.
 class XcbHold final : public QObject {
 public:
     XcbHold(Connection connection, xcb_window_t root, PointerHold::Reports reports)
