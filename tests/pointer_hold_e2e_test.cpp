@@ -160,9 +160,12 @@ public:
     explicit Traced(const XSession& x) : trace_(x.Path("trace.txt"))
     {
         // A lock file, as an X server keeps, so that no server the other tests start takes the
-        // display number.
+        // display number; a number whose socket is there already is someone else's.
         for (int n = 600 + getpid() % 300; n < 1000 && !xtrace_; ++n) {
             const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+            if (std::filesystem::exists(socket))
+                continue;
             const int fd = open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0444);
             if (fd < 0)
                 continue;
@@ -173,7 +176,9 @@ public:
             xtrace_ = std::make_unique<Process>(
                 std::vector<std::string>{"xtrace", "-n", "-k", "-d", x.Display(), "-D", display_, "-o", trace_}, x.Env(),
                 x.Path("xtrace.log"));
-            if (!Eventually([&] { return std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)); })) {
+            if (Eventually([&] { return std::filesystem::exists(socket) && xtrace_->Running(); })) {
+                socket_ = socket;
+            } else {
                 xtrace_.reset();
                 std::filesystem::remove(lock_);
             }
@@ -183,8 +188,10 @@ public:
     Traced& operator=(const Traced&) = delete;
     ~Traced()
     {
+        // xtrace leaves its socket behind.
         xtrace_.reset();
         std::error_code ignored;
+        std::filesystem::remove(socket_, ignored);
         std::filesystem::remove(lock_, ignored);
     }
 
@@ -200,7 +207,7 @@ public:
     }
 
 private:
-    std::string trace_, lock_, display_;
+    std::string trace_, lock_, socket_, display_;
     std::unique_ptr<Process> xtrace_;
 };
 
@@ -237,8 +244,8 @@ TEST(WhileHeld, NoMotionEventIsSentToTheProgram)
     std::this_thread::sleep_for(300ms);
     const std::size_t beforeRelease = traced.Lines().size();
     x.MouseUp(1);
-    x.MouseMove(picker.g.x + 40, picker.g.y + 40);  // over the window, free again
     ASSERT_TRUE(Eventually([&] { return picker.At(8, 168) == kLight; }));
+    x.MouseMove(picker.g.x + 40, picker.g.y + 40);  // over the window, free again
 
     // The same trace shows the motion before the press and after the release.
     const auto lines = traced.Lines();
