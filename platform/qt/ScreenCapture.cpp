@@ -51,6 +51,8 @@ bool XcbScreen::Capture(const TRect& area, PixelBuffer& out)
 {
     if (!Connected() || current_ >= screens_.size() || !screens_[current_].format)
         return false;
+    if (TakePrefetched(area, out))
+        return true;
     xcb_connection_t* c = Channel();
     x11::RootScreen& screen = screens_[current_];
     // An area reaching past the known size may be on a screen that has grown since.
@@ -97,19 +99,82 @@ XcbScreen::Read XcbScreen::ReadArea(xcb_connection_t* c, const x11::RootScreen& 
     return Read::Done;
 }
 
+namespace {
+
+// How far the pointer may stray from where it is expected, and the area the program reads
+// around it (9 pixels on each side), for the pixels read with the pointer.
+constexpr int kStray = 16, kReach = 9;
+// Pixels read with the pointer stand for the screen only for a moment.
+constexpr auto kFresh = std::chrono::milliseconds(5);
+
+}  // namespace
+
 TPoint XcbScreen::CursorPos()
 {
     // The pointer says which screen it is on; that screen is the one captured from then on.
-    if (const x11::RootScreen* screen = Current()) {
-        xcb_connection_t* c = Channel();
-        if (const auto reply = x11::Own(xcb_query_pointer_reply(c, xcb_query_pointer(c, screen->root), nullptr))) {
-            for (std::size_t i = 0; i < screens_.size(); ++i)
-                if (screens_[i].root == reply->root)
-                    current_ = i;
-            pointer_ = {reply->root_x, reply->root_y};
-        }
+    // Asked for in the same round trip: the pixels around where the pointer is expected, moving
+    // on as it moved since the last time.
+    prefetch_.reset();
+    const x11::RootScreen* screen = Current();
+    if (!screen)
+        return pointer_;
+    xcb_connection_t* c = Channel();
+    const auto pointerCookie = xcb_query_pointer(c, screen->root);
+    const TPoint expected{2 * pointer_.X - previous_.X, 2 * pointer_.Y - previous_.Y};
+    const int reach = kReach + kStray;
+    const TRect around{std::max(expected.X - reach, 0), std::max(expected.Y - reach, 0),
+                       std::min(expected.X + reach, screen->width), std::min(expected.Y + reach, screen->height)};
+    std::optional<xcb_get_image_cookie_t> imageCookie;
+    if (screen->format && !around.IsEmpty())
+        imageCookie = xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, static_cast<std::int16_t>(around.Left),
+                                    static_cast<std::int16_t>(around.Top), static_cast<std::uint16_t>(around.Width()),
+                                    static_cast<std::uint16_t>(around.Height()), ~0u);
+    const auto reply = x11::Own(xcb_query_pointer_reply(c, pointerCookie, nullptr));
+    std::optional<Prefetch> read;
+    if (imageCookie) {
+        xcb_generic_error_t* error = nullptr;
+        const auto image = x11::Own(xcb_get_image_reply(c, *imageCookie, &error));
+        const auto ownError = x11::Own(error);
+        PixelBuffer pixels(around.Width(), around.Height());
+        if (image && x11::Decode(*screen->format, xcb_get_image_data(image.get()),
+                                 static_cast<std::size_t>(xcb_get_image_data_length(image.get())), around.Width(),
+                                 around.Height(), pixels, {0, 0}))
+            read = Prefetch{current_, around, std::move(pixels), std::chrono::steady_clock::now()};
     }
+    if (!reply)
+        return pointer_;
+    for (std::size_t i = 0; i < screens_.size(); ++i)
+        if (screens_[i].root == reply->root)
+            current_ = i;
+    previous_ = pointer_;
+    pointer_ = {reply->root_x, reply->root_y};
+    // Pixels of another screen than the pointer's are of no use.
+    if (read && read->screen == current_)
+        prefetch_ = std::move(read);
     return pointer_;
+}
+
+bool XcbScreen::TakePrefetched(const TRect& area, PixelBuffer& out)
+{
+    std::optional<Prefetch> prefetch = std::move(prefetch_);
+    prefetch_.reset();
+    if (!prefetch || prefetch->screen != current_ || std::chrono::steady_clock::now() - prefetch->taken > kFresh)
+        return false;
+    // An area reaching past the known size goes the long way: the screen may have grown.
+    const x11::RootScreen& screen = screens_[current_];
+    if (area.Right > screen.width || area.Bottom > screen.height)
+        return false;
+    const TRect on{std::max(area.Left, 0), std::max(area.Top, 0), area.Right, area.Bottom};
+    const TRect& have = prefetch->area;
+    if (on.Left < have.Left || on.Top < have.Top || on.Right > have.Right || on.Bottom > have.Bottom)
+        return false;
+    // Black wherever the area lies off the root, as a reading of its own gives.
+    PixelBuffer pixels(area.Width(), area.Height());
+    for (int y = on.Top; y < on.Bottom; ++y)
+        for (int x = on.Left; x < on.Right; ++x)
+            pixels.At(x - area.Left, y - area.Top) = prefetch->pixels.At(x - have.Left, y - have.Top);
+    out = std::move(pixels);
+    return true;
 }
 
 }  // namespace vcl::qt

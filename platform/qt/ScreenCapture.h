@@ -8,7 +8,9 @@
 
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vcl::qt {
@@ -34,6 +36,15 @@ private:
     enum class Read { Done, Refused, Failed };
     xcb_connection_t* Channel();
     Read ReadArea(xcb_connection_t* c, const x11::RootScreen& screen, const TRect& area, PixelBuffer& out) const;
+    // The pixels read together with the pointer, around where it was expected: a capture
+    // that follows at once and lies within them needs no round trip of its own.
+    struct Prefetch {
+        std::size_t screen = 0;
+        TRect area;
+        PixelBuffer pixels;
+        std::chrono::steady_clock::time_point taken;
+    };
+    bool TakePrefetched(const TRect& area, PixelBuffer& out);
 
     xcb_connection_t* qts_;
     bool ownWanted_;
@@ -41,6 +52,8 @@ private:
     std::vector<x11::RootScreen> screens_;
     std::size_t current_ = 0;
     TPoint pointer_;
+    TPoint previous_;
+    std::optional<Prefetch> prefetch_;
 };
 
 }  // namespace vcl::qt
