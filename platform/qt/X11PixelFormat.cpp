@@ -1,6 +1,7 @@
 #include "X11PixelFormat.h"
 
 #include <bit>
+#include <cstring>
 
 namespace vcl::qt::x11 {
 
@@ -64,6 +65,18 @@ bool Decode(const PixelFormat& format, const std::uint8_t* data, std::size_t len
     const std::size_t stride = RowBytes(format, width);
     if (width <= 0 || height <= 0 || length < stride * static_cast<std::size_t>(height))
         return false;
+    // The common case, 8 bits a channel in a little-endian 32-bit pixel, needs no unpacking.
+    if (std::endian::native == std::endian::little && format.bitsPerPixel == 32 && !format.msbFirst &&
+        format.redMask == 0xFF0000u && format.greenMask == 0xFF00u &&
+        format.blueMask == 0xFFu) {
+        for (int y = 0; y < height; ++y) {
+            std::uint32_t* to = &out.At(at.X, at.Y + y);
+            std::memcpy(to, data + stride * static_cast<std::size_t>(y), static_cast<std::size_t>(width) * 4);
+            for (int x = 0; x < width; ++x)
+                to[x] |= 0xFF000000u;
+        }
+        return true;
+    }
     const Channel red(format.redMask), green(format.greenMask), blue(format.blueMask);
     const int bytes = format.bitsPerPixel / 8;
     for (int y = 0; y < height; ++y) {
