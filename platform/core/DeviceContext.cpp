@@ -1,6 +1,6 @@
 #include "DeviceContext.h"
 
-#include "Backend.h"
+#include "AfterEvent.h"
 #include "Rects.h"
 
 #include <vcl/Graphics.h>
@@ -71,7 +71,7 @@ bool MemoryDC::Write(int x, int y, const std::uint32_t* run, int count)
 
     if (!commitPending_) {
         commitPending_ = true;
-        backend::Post([this, alive = std::weak_ptr<char>(alive_)] {
+        AfterEvent([this, alive = std::weak_ptr<char>(alive_)] {
             if (!alive.expired())
                 Commit();
         });

@@ -1,5 +1,6 @@
 #include "Parts.h"
 
+#include "AfterEvent.h"
 #include "Dispatch.h"
 #include "ImageSurface.h"
 #include "Rects.h"
@@ -84,7 +85,7 @@ void FormPart::Invalidate(const TRect& client)
     if (repaintPending_)
         return;
     repaintPending_ = true;
-    backend::Post([this, alive = std::weak_ptr<char>(alive_)] {
+    AfterEvent([this, alive = std::weak_ptr<char>(alive_)] {
         if (!alive.expired())
             Repaint();
     });
