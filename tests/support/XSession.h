@@ -58,6 +58,8 @@ public:
     ~XSession();
 
     const std::string& Display() const { return display_; }
+    // The X server the display belongs to (the nested one, where there is one).
+    const Process& Server() const { return nested_ ? *nested_ : *server_; }
     // A file in the session's folder: a log of a program the test starts, a picture it saves.
     std::string Path(const std::string& name) const { return runtimeDir_ + "/" + name; }
     // The environment a program needs to run on this display.
