@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <thread>
 
@@ -43,7 +44,11 @@ protected:
     {
         if (GetParam().panelFirst)
             panel.Start();
-        picker = std::make_unique<Process>(std::vector<std::string>{HUEPICK_BINARY}, panel.Env(), x.Path("huepick.log"));
+        // A home folder of its own, to see that it writes nothing there.
+        std::filesystem::create_directories(x.Path("home"));
+        auto env = panel.Env();
+        env["HOME"] = x.Path("home");
+        picker = std::make_unique<Process>(std::vector<std::string>{HUEPICK_BINARY}, env, x.Path("huepick.log"));
         const auto w = x.WaitForClient("HUEPICK", picker->Pid(), 20000);
         ASSERT_TRUE(w) << WhyNoWindow(*picker);
         window = *w;
@@ -227,6 +232,7 @@ TEST_P(InAPanel, EveryClickOnTheIconDoesWhatItShould)
     Click(1, true);
     EXPECT_EQ(picker->WaitFor(10s), 0);
     EXPECT_TRUE(Eventually([&] { return !FindIcon(); }, 10000)) << "the icon stayed in the panel";
+    EXPECT_TRUE(std::filesystem::is_empty(x.Path("home"))) << "HUEPICK wrote into its home folder";
     if (GetParam().panel == PanelKind::Lxqt) {
         EXPECT_EQ(RegisteredItems().find("StatusNotifierItem-"), std::string::npos) << RegisteredItems();
     }
