@@ -69,20 +69,25 @@ namespace {
 const QString kItemInterface = QStringLiteral("org.kde.StatusNotifierItem");
 const QString kItemPath = QStringLiteral("/StatusNotifierItem");
 const QString kWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
-const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString kConnectionName = QStringLiteral("huepick-tray");
 
-// No Menu property: a host that finds one (even "/NO_DBUSMENU") shows that menu instead of
-// calling ContextMenu.
-const QStringList kPropertyNames = {
-    "Category",        "Id",
-    "Title",           "Status",
-    "WindowId",        "IconThemePath",
-    "IconName",        "IconPixmap",
-    "OverlayIconName", "OverlayIconPixmap",
-    "AttentionIconName", "AttentionIconPixmap",
-    "AttentionMovieName", "ToolTip",
-    "ItemIsMenu"};
+// What hosts read, with its D-Bus type. No Menu property: a host that finds one (even
+// "/NO_DBUSMENU") shows that menu instead of calling ContextMenu.
+struct PropertyInfo {
+    const char* name;
+    const char* type;
+};
+constexpr PropertyInfo kItemProperties[] = {
+    {"Category", "s"},          {"Id", "s"},
+    {"Title", "s"},             {"Status", "s"},
+    {"WindowId", "i"},          {"IconThemePath", "s"},
+    {"IconName", "s"},          {"IconPixmap", "a(iiay)"},
+    {"OverlayIconName", "s"},   {"OverlayIconPixmap", "a(iiay)"},
+    {"AttentionIconName", "s"}, {"AttentionIconPixmap", "a(iiay)"},
+    {"AttentionMovieName", "s"}, {"ToolTip", "(sa(iiay)ss)"},
+    {"ItemIsMenu", "b"},
+};
 
 sni::IconPixmapList Pixmaps(const QImage& picture)
 {
@@ -186,11 +191,9 @@ void StatusNotifierItem::Register() const
     bus_.send(call);
 }
 
-void StatusNotifierItem::Emit(const char* signal, const QVariantList& arguments) const
+void StatusNotifierItem::Emit(const char* signal) const
 {
-    QDBusMessage message = QDBusMessage::createSignal(kItemPath, kItemInterface, QString::fromLatin1(signal));
-    message.setArguments(arguments);
-    bus_.send(message);
+    bus_.send(QDBusMessage::createSignal(kItemPath, kItemInterface, QString::fromLatin1(signal)));
 }
 
 QVariant StatusNotifierItem::Value(const QString& property) const
@@ -213,43 +216,33 @@ QVariant StatusNotifierItem::Value(const QString& property) const
         return QVariant::fromValue(sni::ToolTip{{}, {}, hint_, {}});
     if (property == "ItemIsMenu")
         return false;
-    if (kPropertyNames.contains(property))
-        return QString();
+    for (const PropertyInfo& p : kItemProperties)
+        if (property == QLatin1String(p.name))
+            return QString();  // the names of pictures and themes: none
     return {};
 }
 
 QString StatusNotifierItem::introspect(const QString&) const
 {
-    return QStringLiteral(
-        "<interface name=\"org.kde.StatusNotifierItem\">"
-        "<property name=\"Category\" type=\"s\" access=\"read\"/>"
-        "<property name=\"Id\" type=\"s\" access=\"read\"/>"
-        "<property name=\"Title\" type=\"s\" access=\"read\"/>"
-        "<property name=\"Status\" type=\"s\" access=\"read\"/>"
-        "<property name=\"WindowId\" type=\"i\" access=\"read\"/>"
-        "<property name=\"IconThemePath\" type=\"s\" access=\"read\"/>"
-        "<property name=\"IconName\" type=\"s\" access=\"read\"/>"
-        "<property name=\"IconPixmap\" type=\"a(iiay)\" access=\"read\"/>"
-        "<property name=\"OverlayIconName\" type=\"s\" access=\"read\"/>"
-        "<property name=\"OverlayIconPixmap\" type=\"a(iiay)\" access=\"read\"/>"
-        "<property name=\"AttentionIconName\" type=\"s\" access=\"read\"/>"
-        "<property name=\"AttentionIconPixmap\" type=\"a(iiay)\" access=\"read\"/>"
-        "<property name=\"AttentionMovieName\" type=\"s\" access=\"read\"/>"
-        "<property name=\"ToolTip\" type=\"(sa(iiay)ss)\" access=\"read\"/>"
-        "<property name=\"ItemIsMenu\" type=\"b\" access=\"read\"/>"
-        "<method name=\"ContextMenu\"><arg name=\"x\" type=\"i\" direction=\"in\"/><arg name=\"y\" type=\"i\" direction=\"in\"/></method>"
-        "<method name=\"Activate\"><arg name=\"x\" type=\"i\" direction=\"in\"/><arg name=\"y\" type=\"i\" direction=\"in\"/></method>"
-        "<method name=\"SecondaryActivate\"><arg name=\"x\" type=\"i\" direction=\"in\"/><arg name=\"y\" type=\"i\" direction=\"in\"/></method>"
-        "<method name=\"Scroll\"><arg name=\"delta\" type=\"i\" direction=\"in\"/><arg name=\"orientation\" type=\"s\" direction=\"in\"/></method>"
+    QString xml = QStringLiteral("<interface name=\"org.kde.StatusNotifierItem\">");
+    for (const PropertyInfo& p : kItemProperties)
+        xml += QStringLiteral("<property name=\"%1\" type=\"%2\" access=\"read\"/>").arg(p.name, p.type);
+    for (const char* method : {"ContextMenu", "Activate", "SecondaryActivate"})
+        xml += QStringLiteral("<method name=\"%1\"><arg name=\"x\" type=\"i\" direction=\"in\"/>"
+                              "<arg name=\"y\" type=\"i\" direction=\"in\"/></method>")
+                   .arg(method);
+    xml += QStringLiteral(
+        "<method name=\"Scroll\"><arg name=\"delta\" type=\"i\" direction=\"in\"/>"
+        "<arg name=\"orientation\" type=\"s\" direction=\"in\"/></method>"
         "<signal name=\"NewTitle\"/><signal name=\"NewIcon\"/><signal name=\"NewAttentionIcon\"/>"
         "<signal name=\"NewOverlayIcon\"/><signal name=\"NewToolTip\"/>"
-        "<signal name=\"NewStatus\"><arg name=\"status\" type=\"s\"/></signal>"
-        "</interface>");
+        "<signal name=\"NewStatus\"><arg name=\"status\" type=\"s\"/></signal></interface>");
+    return xml;
 }
 
 bool StatusNotifierItem::handleMessage(const QDBusMessage& message, const QDBusConnection& connection)
 {
-    if (message.interface() == kProperties) {
+    if (message.interface() == kPropertiesInterface) {
         const QVariantList args = message.arguments();
         if (message.member() == "Get") {
             const QVariant value = Value(args.value(1).toString());
@@ -259,8 +252,8 @@ bool StatusNotifierItem::handleMessage(const QDBusMessage& message, const QDBusC
         }
         if (message.member() == "GetAll") {
             QVariantMap all;
-            for (const QString& property : kPropertyNames)
-                all.insert(property, Value(property));
+            for (const PropertyInfo& p : kItemProperties)
+                all.insert(QLatin1String(p.name), Value(QLatin1String(p.name)));
             connection.send(message.createReply(QVariant::fromValue(all)));
             return true;
         }

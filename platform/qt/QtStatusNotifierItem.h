@@ -38,7 +38,7 @@ public:
 private:
     bool Connected() const { return bus_.isConnected(); }
     void Register() const;
-    void Emit(const char* signal, const QVariantList& arguments = {}) const;
+    void Emit(const char* signal) const;
     QVariant Value(const QString& property) const;
     bool Call(const QDBusMessage& message, const QDBusConnection& connection);
 
