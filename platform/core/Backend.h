@@ -106,4 +106,8 @@ std::optional<std::string> WhyScreenCannotBeRead();
 // held; nullptr for the default cursor.
 void SetApplicationCursor(HCURSOR cursor);
 
+// The program's cursor resource of that name, newly loaded; nullptr when it has none by that
+// name or it cannot be read. LoadCursorA keeps each one it gets.
+std::shared_ptr<HCURSOR__> LoadCursorResource(HINSTANCE instance, const std::string& name);
+
 }  // namespace vcl::backend

@@ -11,31 +11,26 @@
 #include <QGuiApplication>
 #include <QPixmap>
 
-#include <map>
+#include <memory>
 #include <string>
-#include <utility>
 
-namespace vcl {
+namespace vcl::backend {
 
-HCURSOR LoadCursorA(HINSTANCE Instance, LPCSTR Name)
+// The embedded .cur decoded.
+std::shared_ptr<HCURSOR__> LoadCursorResource(HINSTANCE instance, const std::string& name)
 {
-    // A cursor resource is shared: loaded once, the same handle each time, kept until exit.
-    static std::map<std::pair<HINSTANCE, std::string>, HCURSOR__> loaded;
-    const std::string name = Name ? Name : "";
-    if (const auto found = loaded.find({Instance, name}); found != loaded.end())
-        return &found->second;
-    const auto file = FindResource(Instance, name, "CURSOR");
+    const auto file = FindResource(instance, name, "CURSOR");
     if (file.empty())
         return nullptr;
     try {
         const PaletteImage image = DecodeIconOrCursor(file);
-        return &loaded.emplace(std::pair{Instance, name}, HCURSOR__{image.ToPixels(), image.HotSpot}).first->second;
+        return std::make_shared<HCURSOR__>(HCURSOR__{image.ToPixels(), image.HotSpot});
     } catch (const EInvalidGraphic&) {
         return nullptr;
     }
 }
 
-}  // namespace vcl
+}  // namespace vcl::backend
 
 namespace vcl::qt {
 

@@ -4,7 +4,7 @@
 #include "Win32Helper.h"
 #include "Win32Icons.h"
 
-#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,18 +15,18 @@ struct HCURSOR__ {
     ::HCURSOR native;
 };
 
-HCURSOR LoadCursorA(HINSTANCE, LPCSTR Name)
+}  // namespace vcl
+
+namespace vcl::backend {
+
+// The system's own, from the program's resources; a shared cursor, never destroyed.
+std::shared_ptr<HCURSOR__> LoadCursorResource(HINSTANCE, const std::string& name)
 {
-    // The same handle each time, as the system gives the same cursor of a module.
-    static std::map<std::string, HCURSOR__> loaded;
-    const std::string name = Name ? Name : "";
-    if (const auto found = loaded.find(name); found != loaded.end())
-        return &found->second;
     const ::HCURSOR native = ::LoadCursorA(GetModuleHandleA(nullptr), name.c_str());
-    return native ? &loaded.emplace(name, HCURSOR__{native}).first->second : nullptr;
+    return native ? std::make_shared<HCURSOR__>(HCURSOR__{native}) : nullptr;
 }
 
-}  // namespace vcl
+}  // namespace vcl::backend
 
 namespace vcl::win32 {
 

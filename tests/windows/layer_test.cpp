@@ -1,5 +1,6 @@
 // The layer's shared rules as the Windows backend applies them, run under Wine: the shift state
-// a handler sees, the lines a message box shows, one GDI font per font shape.
+// a handler sees, the lines a message box shows, one GDI font per font shape, one handle per
+// cursor resource.
 #include "support/MessageTextCases.h"
 #include "win32/Win32Painting.h"
 
@@ -108,4 +109,11 @@ TEST(WindowsLayer, OneGdiFontPerShapeWhateverItsColour)
     larger.Height = -14;
     EXPECT_EQ(vcl::win32::FontOf(black), vcl::win32::FontOf(red));
     EXPECT_NE(vcl::win32::FontOf(black), vcl::win32::FontOf(larger));
+}
+
+TEST(WindowsLayer, ACursorResourceIsOneHandle)
+{
+    EXPECT_EQ(vcl::LoadCursorA(vcl::HInstance, "NOPE"), nullptr);
+    EXPECT_NE(vcl::LoadCursorA(vcl::HInstance, "PIPETKA"), nullptr);
+    EXPECT_EQ(vcl::LoadCursorA(vcl::HInstance, "PIPETKA"), vcl::LoadCursorA(vcl::HInstance, "PIPETKA"));
 }
