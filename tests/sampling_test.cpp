@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace vcl;
 using testing_support::FakeScreen;
 
@@ -29,6 +31,16 @@ void SpinEventLoop(int ms)
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Runs the loop until the condition holds, for at most `ms`: a busy machine delivers the 10 ms
+// ticks late.
+void SpinUntil(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
@@ -207,7 +219,7 @@ TEST_F(Sampling, OnlyTicksChangeTheReadingAndOnlyWhileHeld)
     EXPECT_EQ(Form1->CoordLabel->Caption, "X: 0      Y: 0");
 
     Form1->Panel1->MousePressed(mbLeft, ssLeft, {5, 5});
-    SpinEventLoop(100);
+    SpinUntil([&] { return screen.captures > 2; }, 5000);
     EXPECT_GT(screen.captures, 2);
     ExpectReadings({100, 200}, FakeScreen::PatternAt(100, 200));
     Form1->Panel1->MouseReleased(mbLeft, 0, {5, 5});
