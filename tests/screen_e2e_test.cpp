@@ -127,11 +127,14 @@ TEST(SeveralXScreens, StartedOnTheSecondScreenItReadsThatScreen)
 namespace {
 
 struct ScaleCase {
-    double scale;
-    bool ownConnection;
+    std::string name;
+    double scale;                            // device pixels per window pixel
+    std::map<std::string, std::string> env;  // how Qt is told
+    bool ownConnection = true;               // else the server takes no further client
+    std::string resources;                   // X resources set before the start
 };
 
-void PrintTo(const ScaleCase& c, std::ostream* os) { *os << c.scale << (c.ownConnection ? ", own connection" : ", Qt's"); }
+void PrintTo(const ScaleCase& c, std::ostream* os) { *os << c.name; }
 
 class AtAnyScale : public ::testing::TestWithParam<ScaleCase> {};
 
@@ -162,8 +165,10 @@ TEST_P(AtAnyScale, TheReadingIsTheDevicePixelUnderThePointer)
     XSession x({.serverOptions = {"-maxclients", "64"}, .directInput = true});
     const int left = 900, top = 600;
     x.ShowPattern(left, top, 64, 64, Gradient);
-    const std::string factor = GetParam().scale == 2 ? "2" : "1.5";
-    Picker picker(x, {.scale = GetParam().scale, .env = {{"QT_SCALE_FACTOR", factor}}});
+    if (!GetParam().resources.empty()) {
+        ASSERT_EQ(testing_support::Run({"sh", "-c", "echo '" + GetParam().resources + "' | xrdb -merge"}, x.Env()), 0);
+    }
+    Picker picker(x, {.scale = GetParam().scale, .env = GetParam().env});
     std::optional<ServerFull> full;
     if (!GetParam().ownConnection)
         full.emplace(x.Display());
@@ -175,13 +180,16 @@ TEST_P(AtAnyScale, TheReadingIsTheDevicePixelUnderThePointer)
     x.MouseUp(1);
 }
 
-INSTANTIATE_TEST_SUITE_P(QtScaleFactor, AtAnyScale,
-                         ::testing::Values(ScaleCase{1.5, true}, ScaleCase{1.5, false}, ScaleCase{2, true},
-                                           ScaleCase{2, false}),
-                         [](const auto& info) {
-                             return std::string(info.param.scale == 2 ? "Two" : "OneAndAHalf") +
-                                    (info.param.ownConnection ? "OwnConnection" : "QtsConnection");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    QtScaleFactor, AtAnyScale,
+    ::testing::Values(ScaleCase{"OneAndAHalfOwnConnection", 1.5, {{"QT_SCALE_FACTOR", "1.5"}}},
+                      ScaleCase{"OneAndAHalfQtsConnection", 1.5, {{"QT_SCALE_FACTOR", "1.5"}}, false},
+                      ScaleCase{"TwoOwnConnection", 2, {{"QT_SCALE_FACTOR", "2"}}},
+                      ScaleCase{"TwoQtsConnection", 2, {{"QT_SCALE_FACTOR", "2"}}, false},
+                      ScaleCase{"OneAndAQuarter", 1.25, {{"QT_SCALE_FACTOR", "1.25"}}},
+                      ScaleCase{"ScreenScaleFactorTwo", 2, {{"QT_SCREEN_SCALE_FACTORS", "2"}}},
+                      ScaleCase{"XftDpi192", 2, {}, true, "Xft.dpi: 192"}),
+    [](const auto& info) { return info.param.name; });
 
 namespace {
 
