@@ -27,6 +27,8 @@ struct ToolkitState {
     ToolkitState(const ToolkitState&) = delete;
     ToolkitState& operator=(const ToolkitState&) = delete;
 
+    // The hidden application window, made and destroyed by the toolkit.
+    ::HWND helper = nullptr;
     std::map<UINT_PTR, std::function<void()>> timers;
     UINT_PTR nextTimer = 1;
     std::map<UINT, TrayEntry> trays;

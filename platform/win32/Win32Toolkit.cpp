@@ -14,7 +14,6 @@ namespace vcl::win32 {
 
 namespace {
 
-::HWND helper = nullptr;
 ToolkitState* state = nullptr;
 
 void RunNextPosted();
@@ -57,7 +56,7 @@ LRESULT CALLBACK HelperProc(::HWND wnd, UINT message, WPARAM wParam, LPARAM lPar
 void WakeUpForPosted()
 {
     if (!State().wakeUpPending)
-        State().wakeUpPending = PostMessageA(helper, WM_APP_POST, 0, 0) != FALSE;
+        State().wakeUpPending = PostMessageA(State().helper, WM_APP_POST, 0, 0) != FALSE;
 }
 
 void RunNextPosted()
@@ -86,13 +85,12 @@ public:
         RegisterClassA(&cls);
         // A hidden top-level window (not message-only), so that it can own the forms and
         // hear of the session's end.
-        helper = CreateWindowExA(0, cls.lpszClassName, "HUEPICK", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                                 cls.hInstance, nullptr);
+        state_.helper = CreateWindowExA(0, cls.lpszClassName, "HUEPICK", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                        cls.hInstance, nullptr);
     }
     ~Win32Toolkit() override
     {
-        DestroyWindow(helper);
-        helper = nullptr;
+        DestroyWindow(state_.helper);
         state = nullptr;
     }
 
@@ -141,7 +139,7 @@ private:
 
 }  // namespace
 
-::HWND HelperWindow() { return helper; }
+::HWND HelperWindow() { return state ? state->helper : nullptr; }
 
 ToolkitState& State()
 {
