@@ -11,18 +11,21 @@ namespace vcl {
 namespace {
 
 std::vector<std::function<void()>> pending;
+int eventsRunning = 0;
 bool posted = false;
+bool running = false;
 
 void RunPending()
 {
-    struct Done {
-        ~Done() { posted = false; }
-    } done;
+    if (running)
+        return;  // the loop below takes what a job asks for
+    running = true;
     while (!pending.empty()) {
         const std::vector<std::function<void()>> jobs = std::exchange(pending, {});
         for (const auto& job : jobs)
             dispatch::Call(job);
     }
+    running = false;
 }
 
 }  // namespace
@@ -30,10 +33,22 @@ void RunPending()
 void AfterEvent(std::function<void()> job)
 {
     pending.push_back(std::move(job));
-    if (posted)
+    if (eventsRunning > 0 || running || posted)
         return;
     posted = true;
-    backend::Post(RunPending);
+    backend::Post([] {
+        posted = false;
+        RunPending();
+    });
+}
+
+EventScope::EventScope() { ++eventsRunning; }
+
+EventScope::~EventScope()
+{
+    // Also an event inside another (a modal loop's) ends as itself: the outer one may wait.
+    --eventsRunning;
+    RunPending();
 }
 
 }  // namespace vcl

@@ -1,5 +1,6 @@
 #include "Dispatch.h"
 
+#include "AfterEvent.h"
 #include "Backend.h"
 
 #include <vcl/Controls.h>
@@ -16,6 +17,8 @@ namespace {
 template <class F>
 void Run(F&& call) noexcept
 {
+    // What the event changes is repainted as it ends.
+    const EventScope event;
     if (Application) {
         Application->Deliver(std::forward<F>(call));
         return;
