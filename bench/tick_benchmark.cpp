@@ -108,7 +108,7 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        const double base = medians_["XCB GetImage 18x18 (used)"];
+        const double base = medians_["XCB GetImage 18x18, own connection (used)"];
         std::printf("\nMedian CPU time of this process, as a multiple of one XCB GetImage of 18 x 18:\n");
         for (const auto& [name, cpu] : medians_)
             std::printf("  %-32s %10.1f us   %6.2f x\n", name.c_str(), cpu / 1000.0, cpu / base);
