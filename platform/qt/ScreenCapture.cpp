@@ -82,20 +82,35 @@ XcbScreen::Read XcbScreen::ReadArea(xcb_connection_t* c, const x11::RootScreen& 
     const int left = std::max(area.Left, 0), top = std::max(area.Top, 0);
     const int right = std::min(area.Right, screen.width), bottom = std::min(area.Bottom, screen.height);
     if (right > left && bottom > top) {
-        const auto cookie = xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen.root, static_cast<std::int16_t>(left),
-                                          static_cast<std::int16_t>(top), static_cast<std::uint16_t>(right - left),
-                                          static_cast<std::uint16_t>(bottom - top), ~0u);
-        xcb_generic_error_t* error = nullptr;
-        const auto reply = x11::Own(xcb_get_image_reply(c, cookie, &error));
-        const auto ownError = x11::Own(error);
-        if (error)
-            return error->error_code == XCB_MATCH ? Read::Refused : Read::Failed;
-        if (!reply || !x11::Decode(*screen.format, xcb_get_image_data(reply.get()),
-                                   static_cast<std::size_t>(xcb_get_image_data_length(reply.get())), right - left,
-                                   bottom - top, pixels, {left - area.Left, top - area.Top}))
-            return Read::Failed;
+        const TRect on{left, top, right, bottom};
+        const Read read = Receive(c, Request(c, screen.root, on), *screen.format, on, pixels,
+                                  {left - area.Left, top - area.Top});
+        if (read != Read::Done)
+            return read;
     }
     out = std::move(pixels);
+    return Read::Done;
+}
+
+xcb_get_image_cookie_t XcbScreen::Request(xcb_connection_t* c, xcb_window_t root, const TRect& on)
+{
+    return xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, static_cast<std::int16_t>(on.Left),
+                         static_cast<std::int16_t>(on.Top), static_cast<std::uint16_t>(on.Width()),
+                         static_cast<std::uint16_t>(on.Height()), ~0u);
+}
+
+XcbScreen::Read XcbScreen::Receive(xcb_connection_t* c, xcb_get_image_cookie_t cookie, const x11::PixelFormat& format,
+                                   const TRect& on, PixelBuffer& out, TPoint at)
+{
+    xcb_generic_error_t* error = nullptr;
+    const auto reply = x11::Own(xcb_get_image_reply(c, cookie, &error));
+    const auto ownError = x11::Own(error);
+    if (error)
+        return error->error_code == XCB_MATCH ? Read::Refused : Read::Failed;
+    if (!reply || !x11::Decode(format, xcb_get_image_data(reply.get()),
+                               static_cast<std::size_t>(xcb_get_image_data_length(reply.get())), on.Width(),
+                               on.Height(), out, at))
+        return Read::Failed;
     return Read::Done;
 }
 
@@ -126,19 +141,12 @@ TPoint XcbScreen::CursorPos()
                        std::min(expected.X + reach, screen->width), std::min(expected.Y + reach, screen->height)};
     std::optional<xcb_get_image_cookie_t> imageCookie;
     if (screen->format && !around.IsEmpty())
-        imageCookie = xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, static_cast<std::int16_t>(around.Left),
-                                    static_cast<std::int16_t>(around.Top), static_cast<std::uint16_t>(around.Width()),
-                                    static_cast<std::uint16_t>(around.Height()), ~0u);
+        imageCookie = Request(c, screen->root, around);
     const auto reply = x11::Own(xcb_query_pointer_reply(c, pointerCookie, nullptr));
     std::optional<Prefetch> read;
     if (imageCookie) {
-        xcb_generic_error_t* error = nullptr;
-        const auto image = x11::Own(xcb_get_image_reply(c, *imageCookie, &error));
-        const auto ownError = x11::Own(error);
         PixelBuffer pixels(around.Width(), around.Height());
-        if (image && x11::Decode(*screen->format, xcb_get_image_data(image.get()),
-                                 static_cast<std::size_t>(xcb_get_image_data_length(image.get())), around.Width(),
-                                 around.Height(), pixels, {0, 0}))
+        if (Receive(c, *imageCookie, *screen->format, around, pixels, {0, 0}) == Read::Done)
             read = Prefetch{current_, around, std::move(pixels), std::chrono::steady_clock::now()};
     }
     if (!reply)

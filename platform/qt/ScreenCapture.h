@@ -36,6 +36,11 @@ private:
     enum class Read { Done, Refused, Failed };
     xcb_connection_t* Channel();
     Read ReadArea(xcb_connection_t* c, const x11::RootScreen& screen, const TRect& area, PixelBuffer& out) const;
+    // Asks for the pixels of a rectangle that lies on the root; Receive decodes the reply into
+    // out with the rectangle's top-left at `at`.
+    static xcb_get_image_cookie_t Request(xcb_connection_t* c, xcb_window_t root, const TRect& on);
+    static Read Receive(xcb_connection_t* c, xcb_get_image_cookie_t cookie, const x11::PixelFormat& format,
+                        const TRect& on, PixelBuffer& out, TPoint at);
     // The pixels read together with the pointer, around where it was expected: a capture
     // that follows at once and lies within them needs no round trip of its own.
     struct Prefetch {
