@@ -235,7 +235,15 @@ TEST(WhileHeld, NoMotionEventIsSentToTheProgram)
     Picker picker(x, {.env = {{"DISPLAY", traced.Display()}}});
 
     picker.PressOnBar();
-    ASSERT_TRUE(Eventually([&] { return picker.At(8, 168) == kDark; }));  // the bar pressed in: held
+    ASSERT_TRUE(Eventually([&] { return picker.At(8, 168) == kDark; }));  // the bar pressed in
+    // The bar is drawn pressed before the hold has the pointer; until then the press's own grab
+    // sends motion, as it should. Counting starts once the hold's grab has been granted.
+    ASSERT_TRUE(Eventually([&] {
+        const auto lines = traced.Lines();
+        return std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.find("Reply to GrabPointer: status=Success") != std::string::npos;
+        });
+    }));
     const std::size_t pressed = traced.Lines().size();
     picker.DragTo(kLeft + 10, kTop + 20);
     ASSERT_TRUE(Eventually([&] { return picker.Swatch() == Gradient(10, 20); }));
