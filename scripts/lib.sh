@@ -12,6 +12,8 @@ WINE_PACKAGES=(wine wine32:i386 fonts-wine libxcursor1:i386 libxi6:i386 libxrand
                libxfixes3:i386 libxcomposite1:i386 libxinerama1:i386 libxxf86vm1:i386)
 TEST_PACKAGES=(xvfb xserver-xephyr openbox trayer xdotool xtrace dbus-daemon libgtest-dev libbenchmark-dev imagemagick
                libxcb-xtest0-dev x11-xserver-utils weston xwayland qt6-wayland)
+# Headless sway (with swaybar and swaymsg) for the Wayland tests, grim to read its screen.
+TEST_PACKAGES+=(sway grim)
 # The Debian package: CPack's dependency scan, and the checks Debian and the desktops run on it.
 TEST_PACKAGES+=(dpkg-dev file binutils lintian desktop-file-utils appstream)
 # Panels with tray hosts (lxqt-panel, xfce4-panel with xfconf), and dbus-x11, whose autolaunch

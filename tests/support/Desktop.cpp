@@ -58,17 +58,18 @@ const char* kXfcePanel = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 }  // namespace
 
-SessionBus::SessionBus(const std::string& dir)
+SessionBus::SessionBus(const std::string& dir, const std::vector<std::string>& launcher)
 {
     const std::string socket = dir + "/bus";
     address_ = "unix:path=" + socket;
     Write(dir + "/bus.conf", "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
                              "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
                              "<busconfig><type>session</type><listen>" + address_ + "</listen>"
-                             "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" "
+                             "<auth>EXTERNAL</auth><policy context=\"default\"><allow user=\"*\"/><allow send_destination=\"*\" "
                              "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
-    daemon_ = std::make_unique<Process>(std::vector<std::string>{"dbus-daemon", "--config-file=" + dir + "/bus.conf", "--nofork"},
-                                        std::map<std::string, std::string>{}, dir + "/bus.log");
+    std::vector<std::string> argv = launcher;
+    argv.insert(argv.end(), {"dbus-daemon", "--config-file=" + dir + "/bus.conf", "--nofork"});
+    daemon_ = std::make_unique<Process>(argv, std::map<std::string, std::string>{}, dir + "/bus.log");
     if (!Eventually([&] { return std::filesystem::exists(socket); }, 10000))
         throw std::runtime_error("the session bus did not start");
 }

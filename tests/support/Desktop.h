@@ -8,13 +8,15 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
-// A dbus-daemon that activates no services: every process on it was started by the test.
+// A dbus-daemon that activates no services: every process on it was started by the test. It
+// runs through `launcher` (another user, say) where one is given, and lets every user in.
 class SessionBus {
 public:
-    explicit SessionBus(const std::string& dir);
+    explicit SessionBus(const std::string& dir, const std::vector<std::string>& launcher = {});
     const std::string& Address() const { return address_; }
     // Whether a name has an owner on the bus.
     bool HasOwner(const std::string& name) const;

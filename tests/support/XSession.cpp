@@ -27,6 +27,7 @@ std::unique_ptr<Reply, decltype(&std::free)> Own(Reply* reply)
     return {reply, &std::free};
 }
 
+}  // namespace
 
 // A new folder in the temporary folder, named after the running test (short enough for the
 // sockets made in it).
@@ -60,8 +61,6 @@ void ExpectNoSanitizerReport(const std::string& folder)
             }
     }
 }
-
-}  // namespace
 
 std::unique_ptr<Process> XSession::StartServer(std::vector<std::string> argv, const std::string& log, std::string& display)
 {

@@ -135,6 +135,11 @@ private:
     bool directInput_ = false;
 };
 
+// A new folder in the temporary folder for a session's logs, named after the running test.
+std::string MakeTestFolder();
+// A test fails on any sanitizer report in the logs (*.log) of the programs it started.
+void ExpectNoSanitizerReport(const std::string& folder);
+
 // Waits until the condition holds, polling; false when the time ran out.
 template <class Condition>
 bool Eventually(Condition condition, int timeoutMs = 5000);

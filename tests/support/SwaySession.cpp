@@ -1,0 +1,304 @@
+#include "SwaySession.h"
+
+#include "PositionColour.h"
+#include "XSession.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include <poll.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace testing_support {
+
+namespace {
+
+// Who runs sway and its clients when the tests run as root.
+constexpr const char* kUser = "huepick-wayland";
+
+// Sway ended before it took clients: it cannot run here.
+struct SwayCannotStart : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+bool OnPath(const std::string& program)
+{
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    for (std::size_t start = 0; start <= dirs.size();) {
+        const auto end = std::min(dirs.find(':', start), dirs.size());
+        if (access((dirs.substr(start, end - start) + "/" + program).c_str(), X_OK) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+passwd* SessionUser()
+{
+    if (passwd* user = getpwnam(kUser))
+        return user;
+    // Another test may be adding it at the same time: what counts is that it is there after.
+    Run({"useradd", "--system", "--user-group", "--no-create-home", "--home-dir", "/nonexistent", "--shell",
+         "/usr/sbin/nologin", kUser});
+    if (passwd* user = getpwnam(kUser))
+        return user;
+    throw std::runtime_error(std::string("cannot add the user ") + kUser + " to run sway as");
+}
+
+void MakeFolder(const std::string& path, mode_t mode, unsigned user, unsigned group, bool own)
+{
+    if (mkdir(path.c_str(), mode) != 0 || chmod(path.c_str(), mode) != 0 || (own && chown(path.c_str(), user, group) != 0))
+        throw std::runtime_error("cannot make the folder " + path);
+}
+
+void Write(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path);
+    out << text;
+    if (!out.flush())
+        throw std::runtime_error("cannot write " + path);
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The name of the first socket in the folder whose name starts so and is no lock file.
+std::string SocketIn(const std::string& folder, const std::string& prefix)
+{
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) == 0 && entry.is_socket(ignored))
+            return entry.path().string();
+    }
+    return {};
+}
+
+std::string Config(const SwayOptions& options)
+{
+    std::string config = "xwayland disable\n";
+    for (std::size_t i = 0; i < options.outputs.size(); ++i) {
+        const SwayOutput& o = options.outputs[i];
+        config += "output HEADLESS-" + std::to_string(i + 1) + " resolution " + std::to_string(o.width) + "x" +
+                  std::to_string(o.height) + " position " + std::to_string(o.x) + " " + std::to_string(o.y) + "\n";
+    }
+    // The bar is started by the test itself, to have its PID: sway's own start of it does nothing.
+    if (options.bar)
+        config += "bar {\n  id huepick\n  swaybar_command true\n  position top\n  output HEADLESS-1\n  tray_output *\n}\n";
+    return config;
+}
+
+}  // namespace
+
+VirtualPointer::~VirtualPointer()
+{
+    close(socket_);
+    client_.reset();
+}
+
+void VirtualPointer::Send(const std::string& command) const
+{
+    const std::string line = command + "\n";
+    if (write(socket_, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+        throw std::runtime_error("the virtual pointer does not listen; see " + client_->Log());
+    std::string answer;
+    pollfd p{socket_, POLLIN, 0};
+    char c = 0;
+    while (c != '\n' && poll(&p, 1, 10000) > 0 && read(socket_, &c, 1) == 1)
+        answer += c;
+    if (answer != "ok\n")
+        throw std::runtime_error("the virtual pointer did not take '" + command + "'; see " + client_->Log());
+}
+
+std::unique_ptr<SwaySession> SwaySession::Start(SwayOptions options, std::string& why)
+{
+    if (!OnPath("sway")) {
+        why = "sway is not installed";
+        return nullptr;
+    }
+    try {
+        return std::make_unique<SwaySession>(std::move(options));
+    } catch (const SwayCannotStart& e) {
+        why = e.what();
+        return nullptr;
+    }
+}
+
+SwaySession::SwaySession(SwayOptions options) : options_(std::move(options))
+{
+    switchUser_ = geteuid() == 0;
+    if (switchUser_) {
+        const passwd* user = SessionUser();
+        user_ = user->pw_uid;
+        group_ = user->pw_gid;
+    }
+    folder_ = MakeTestFolder();
+    chmod(folder_.c_str(), 0755);
+    logsTrace_.emplace(__FILE__, __LINE__, "the sway session's logs are in " + folder_);
+    // Wayland wants a runtime folder only its owner may enter.
+    runtimeDir_ = Path("run");
+    MakeFolder(runtimeDir_, 0700, user_, group_, switchUser_);
+    MakeFolder(Path("home"), 0700, user_, group_, switchUser_);
+    Write(Path("sway.config"), Config(options_));
+
+    sway_ = std::make_unique<Process>(AsUser({"sway", "--config", Path("sway.config")},
+                                             {{"WLR_BACKENDS", "headless"}, {"WLR_LIBINPUT_NO_DEVICES", "1"},
+                                              {"WLR_RENDERER", "pixman"},
+                                              {"WLR_HEADLESS_OUTPUTS", std::to_string(options_.outputs.size())}}),
+                                      std::map<std::string, std::string>{}, Path("sway.log"));
+    const bool up = Eventually([&] {
+        socket_ = SocketIn(runtimeDir_, "wayland-");
+        swaySocket_ = SocketIn(runtimeDir_, "sway-ipc.");
+        return (!socket_.empty() && !swaySocket_.empty()) || !sway_->Running();
+    }, 15000);
+    if (!sway_->Running())
+        throw SwayCannotStart("sway ended at its start: " + ReadAll(sway_->Log()).substr(0, 4000));
+    if (!up)
+        throw std::runtime_error("sway made no sockets in " + runtimeDir_);
+    socket_ = std::filesystem::path(socket_).filename().string();
+
+    background_ = Start({WAYLAND_TEST_BACKGROUND}, {}, Path("background.log"));
+    int sockets[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0)
+        throw std::runtime_error("socketpair failed");
+    int left = 0, top = 0, right = 0, bottom = 0;
+    for (const SwayOutput& o : options_.outputs) {
+        left = std::min(left, o.x);
+        top = std::min(top, o.y);
+        right = std::max(right, o.x + o.width);
+        bottom = std::max(bottom, o.y + o.height);
+    }
+    auto client = Start({WAYLAND_TEST_POINTER, std::to_string(sockets[1]), std::to_string(left), std::to_string(top),
+                         std::to_string(right - left), std::to_string(bottom - top)},
+                        {}, Path("pointer.log"), sockets[1]);
+    close(sockets[1]);
+    pointer_ = std::make_unique<VirtualPointer>(std::move(client), sockets[0]);
+    // Over the background, whose cursor is none, so the screen shows no cursor.
+    pointer_->Move(options_.outputs[0].x + options_.outputs[0].width - 1, options_.outputs[0].y + options_.outputs[0].height - 1);
+    WaitForBackground();
+
+    if (options_.bar) {
+        // The bus's socket goes into a folder its user may write.
+        MakeFolder(Path("bus"), 0755, user_, group_, switchUser_);
+        bus_ = std::make_unique<SessionBus>(Path("bus"), AsUser({}, {}));
+        bar_ = Start({"swaybar", "--bar_id", "huepick"}, {}, Path("swaybar.log"));
+        if (!Eventually([&] { return bus_->HasOwner("org.kde.StatusNotifierWatcher"); }, 15000))
+            throw std::runtime_error("swaybar did not start its tray");
+    }
+}
+
+SwaySession::~SwaySession()
+{
+    bar_.reset();
+    bus_.reset();
+    pointer_.reset();
+    background_.reset();
+    sway_.reset();
+    ExpectNoSanitizerReport(folder_);
+    if (::testing::Test::HasFailure() || std::uncaught_exceptions() > 0)
+        return;
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+}
+
+void SwaySession::WaitForBackground() const
+{
+    for (const SwayOutput& o : options_.outputs) {
+        const int lastX = o.x + o.width - 1, lastY = o.y + o.height - 1;
+        const auto shown = [&] {
+            return PixelAt(o.x, o.y) == PositionColour(o.x, o.y) && PixelAt(lastX, lastY) == PositionColour(lastX, lastY);
+        };
+        if (!Eventually(shown, 15000))
+            throw std::runtime_error("the background is not on the output at " + std::to_string(o.x) + "," +
+                                     std::to_string(o.y) + "; see " + Path("background.log"));
+    }
+}
+
+std::map<std::string, std::string> SwaySession::Env() const
+{
+    std::map<std::string, std::string> env = {
+        {"XDG_RUNTIME_DIR", runtimeDir_}, {"WAYLAND_DISPLAY", socket_}, {"SWAYSOCK", swaySocket_},
+        {"HOME", Path("home")}, {"PATH", "/usr/local/bin:/usr/bin:/bin"}, {"LANG", "C.UTF-8"},
+        {"DBUS_SESSION_BUS_ADDRESS", bus_ ? bus_->Address() : ""}};
+    // A sanitized build's settings go with the programs it starts.
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+        if (const char* value = std::getenv(name))
+            env[name] = value;
+    return env;
+}
+
+std::vector<std::string> SwaySession::AsUser(std::vector<std::string> argv, const std::map<std::string, std::string>& env) const
+{
+    std::vector<std::string> command;
+    if (switchUser_)
+        command = {"setpriv", "--reuid=" + std::to_string(user_), "--regid=" + std::to_string(group_), "--init-groups"};
+    command.insert(command.end(), {"env", "-i"});
+    auto all = Env();
+    for (const auto& [name, value] : env)
+        all[name] = value;
+    for (const auto& [name, value] : all)
+        if (!value.empty())
+            command.push_back(name + "=" + value);
+    command.insert(command.end(), argv.begin(), argv.end());
+    return command;
+}
+
+std::unique_ptr<Process> SwaySession::Start(std::vector<std::string> argv, const std::map<std::string, std::string>& env,
+                                            const std::string& log, int extraFd) const
+{
+    return std::make_unique<Process>(AsUser(std::move(argv), env), std::map<std::string, std::string>{}, log, extraFd);
+}
+
+std::string SwaySession::Message(const std::string& type) const
+{
+    return Output({"swaymsg", "--raw", "-t", type}, Env());
+}
+
+std::vector<std::uint32_t> SwaySession::Capture(int x, int y, int width, int height) const
+{
+    char path[] = "/tmp/huepick-grim-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0)
+        throw std::runtime_error("cannot make a file for grim");
+    close(fd);
+    const std::string geometry = std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(width) + "x" +
+                                 std::to_string(height);
+    const int code = Run({"grim", "-t", "ppm", "-g", geometry, path}, Env());
+    const std::string ppm = ReadAll(path);
+    std::remove(path);
+    // P6, width, height, 255, one white space, then RGB bytes.
+    std::size_t at = 0;
+    int fields = 0;
+    while (fields < 4 && at < ppm.size()) {
+        while (at < ppm.size() && std::isspace(static_cast<unsigned char>(ppm[at])))
+            ++at;
+        while (at < ppm.size() && !std::isspace(static_cast<unsigned char>(ppm[at])))
+            ++at;
+        ++fields;
+    }
+    ++at;
+    const std::size_t count = static_cast<std::size_t>(width) * height;
+    if (code != 0 || ppm.size() < at + 3 * count)
+        throw std::runtime_error("grim could not read " + geometry);
+    std::vector<std::uint32_t> pixels(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto* p = reinterpret_cast<const unsigned char*>(ppm.data() + at + 3 * i);
+        pixels[i] = (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
+    }
+    return pixels;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,98 @@
+// A private headless sway for one test: its outputs placed as asked, run as an unprivileged
+// user (sway refuses root) with a runtime folder of its own, the test's position-coloured
+// background on every output, a virtual pointer, and on request swaybar on a session bus of
+// its own. Everything is stopped by PID when the session ends; its folder, named in every
+// failure, keeps the logs of a failed test.
+#pragma once
+
+#include "Desktop.h"
+#include "Process.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+struct SwayOutput {
+    int width = 0, height = 0;
+    int x = 0, y = 0;  // in the output layout
+};
+
+struct SwayOptions {
+    std::vector<SwayOutput> outputs = {{1280, 1024, 0, 0}};
+    bool bar = false;  // swaybar at the top of the first output, with a tray, on a session bus
+};
+
+// The pointer of the session: moves and buttons through the test's own virtual pointer.
+class VirtualPointer {
+public:
+    VirtualPointer(std::unique_ptr<Process> client, int socket) : client_(std::move(client)), socket_(socket) {}
+    ~VirtualPointer();
+    VirtualPointer(const VirtualPointer&) = delete;
+    VirtualPointer& operator=(const VirtualPointer&) = delete;
+
+    void Move(int x, int y) const { Send("move " + std::to_string(x) + " " + std::to_string(y)); }
+    // Buttons as X numbers them: 1 left, 2 middle, 3 right.
+    void Down(int button = 1) const { Send("down " + std::to_string(button)); }
+    void Up(int button = 1) const { Send("up " + std::to_string(button)); }
+    void Click(int button = 1) const
+    {
+        Down(button);
+        Up(button);
+    }
+
+private:
+    void Send(const std::string& command) const;
+    std::unique_ptr<Process> client_;
+    int socket_;
+};
+
+class SwaySession {
+public:
+    // The session, or nothing where sway cannot start here at all, with why in `why`.
+    static std::unique_ptr<SwaySession> Start(SwayOptions options, std::string& why);
+    explicit SwaySession(SwayOptions options);
+    ~SwaySession();
+    SwaySession(const SwaySession&) = delete;
+    SwaySession& operator=(const SwaySession&) = delete;
+
+    std::string Path(const std::string& name) const { return folder_ + "/" + name; }
+    const std::vector<SwayOutput>& Outputs() const { return options_.outputs; }
+    // The environment of a Wayland client of this session (its display, runtime folder, sway's
+    // socket and, with a bar, the session bus).
+    std::map<std::string, std::string> Env() const;
+    // Starts a program as the session's user, in Env() and `env`, its output to `log`.
+    std::unique_ptr<Process> Start(std::vector<std::string> argv, const std::map<std::string, std::string>& env = {},
+                                   const std::string& log = "/dev/null", int extraFd = -1) const;
+    // What `swaymsg -t TYPE` prints.
+    std::string Message(const std::string& type) const;
+    // The screen as grim reads it, 0xRRGGBB row by row; off the outputs black.
+    std::vector<std::uint32_t> Capture(int x, int y, int width, int height) const;
+    std::uint32_t PixelAt(int x, int y) const { return Capture(x, y, 1, 1)[0]; }
+    const VirtualPointer& Pointer() const { return *pointer_; }
+    // The session bus of the bar, where there is one.
+    const SessionBus* Bus() const { return bus_.get(); }
+
+private:
+    std::vector<std::string> AsUser(std::vector<std::string> argv, const std::map<std::string, std::string>& env) const;
+    void WaitForBackground() const;
+
+    SwayOptions options_;
+    std::string folder_, runtimeDir_, socket_, swaySocket_;
+    unsigned user_ = 0, group_ = 0;
+    bool switchUser_ = false;
+    std::optional<::testing::ScopedTrace> logsTrace_;
+    std::unique_ptr<Process> sway_;
+    std::unique_ptr<Process> background_;
+    std::unique_ptr<VirtualPointer> pointer_;
+    std::unique_ptr<SessionBus> bus_;
+    std::unique_ptr<Process> bar_;
+};
+
+}  // namespace testing_support

@@ -1,0 +1,102 @@
+// The tests' pointer: a zwlr_virtual_pointer_v1 driven by lines on a socket, answered with
+// "ok" once the compositor has had them, so one pointer makes a whole drag.
+//   pointer FD LEFT TOP WIDTH HEIGHT   (the output layout's box)
+//   move X Y | down B | up B           (global position; B: 1 left, 2 middle, 3 right)
+#include "WaylandClient.h"
+
+#include <wlr-virtual-pointer-unstable-v1-client-protocol.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <sstream>
+#include <string>
+
+#include <linux/input-event-codes.h>
+#include <unistd.h>
+
+using namespace test_clients;
+
+namespace {
+
+struct Client {
+    Display display = Connect();
+    Owned<wl_registry, wl_registry_destroy> registry;
+    Owned<zwlr_virtual_pointer_manager_v1, zwlr_virtual_pointer_manager_v1_destroy> manager;
+};
+
+void Global(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version)
+{
+    if (!std::strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name))
+        Bind(static_cast<Client*>(data)->manager, registry, name, &zwlr_virtual_pointer_manager_v1_interface, version, 1);
+}
+void GlobalRemove(void*, wl_registry*, std::uint32_t) {}
+const wl_registry_listener kRegistry = {Global, GlobalRemove};
+
+std::uint32_t Now()
+{
+    using namespace std::chrono;
+    return static_cast<std::uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+std::uint32_t ButtonCode(int button)
+{
+    switch (button) {
+    case 2: return BTN_MIDDLE;
+    case 3: return BTN_RIGHT;
+    default: return BTN_LEFT;
+    }
+}
+
+// One line from the socket, without its end; false at its end.
+bool ReadLine(int fd, std::string& line)
+{
+    line.clear();
+    char c;
+    while (read(fd, &c, 1) == 1) {
+        if (c == '\n')
+            return true;
+        line += c;
+    }
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+try {
+    Check(argc == 6, "usage: pointer FD LEFT TOP WIDTH HEIGHT");
+    const int fd = std::atoi(argv[1]);
+    const int left = std::atoi(argv[2]), top = std::atoi(argv[3]);
+    const auto width = static_cast<std::uint32_t>(std::atoi(argv[4])), height = static_cast<std::uint32_t>(std::atoi(argv[5]));
+    Client c;
+    c.registry.reset(wl_display_get_registry(c.display.get()));
+    wl_registry_add_listener(c.registry.get(), &kRegistry, &c);
+    wl_display_roundtrip(c.display.get());
+    Check(c.manager != nullptr, "the compositor offers no virtual pointer");
+    Owned<zwlr_virtual_pointer_v1, zwlr_virtual_pointer_v1_destroy> pointer(
+        zwlr_virtual_pointer_manager_v1_create_virtual_pointer(c.manager.get(), nullptr));
+    for (std::string line; ReadLine(fd, line);) {
+        std::istringstream words(line);
+        std::string verb;
+        int a = 0, b = 0;
+        words >> verb >> a >> b;
+        if (verb == "move")  // to the pixel's centre, which no rounding moves onto its neighbour
+            zwlr_virtual_pointer_v1_motion_absolute(pointer.get(), Now(), static_cast<std::uint32_t>(2 * (a - left) + 1),
+                                                    static_cast<std::uint32_t>(2 * (b - top) + 1), 2 * width, 2 * height);
+        else if (verb == "down" || verb == "up")
+            zwlr_virtual_pointer_v1_button(pointer.get(), Now(), ButtonCode(a),
+                                           verb == "down" ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED);
+        else
+            Check(false, "unknown command: " + line);
+        zwlr_virtual_pointer_v1_frame(pointer.get());
+        Check(wl_display_roundtrip(c.display.get()) != -1, "the compositor went away");
+        Check(write(fd, "ok\n", 3) == 3, "cannot answer");
+    }
+    return 0;
+} catch (const std::exception& e) {
+    std::fprintf(stderr, "pointer: %s\n", e.what());
+    return 1;
+}
