@@ -72,7 +72,7 @@ TEST(ScreenCheck, AWaylandSessionWithoutX11IsToldSo)
                               {"XDG_RUNTIME_DIR", wayland.RuntimeDir()},
                               {"QT_QPA_PLATFORM", ""}},
                              "This Wayland session does not let programs read the screen. HUEPICK reads the screen on "
-                             "X11 desktops."),
+                             "X11 desktops and on sway, Hyprland, river, labwc or another wlroots compositor."),
                 ::testing::ExitedWithCode(0), "");
 }
 
@@ -84,7 +84,8 @@ TEST(ScreenCheck, ARootlessXwaylandIsToldSo)
                               {"XDG_RUNTIME_DIR", wayland.RuntimeDir()},
                               {"QT_QPA_PLATFORM", ""}},
                              "This X server is Xwayland, which does not let programs read the screen of the Wayland "
-                             "session. HUEPICK reads the screen on X11 desktops."),
+                             "session. HUEPICK reads the screen on X11 desktops and on sway, Hyprland, river, labwc or "
+                             "another wlroots compositor."),
                 ::testing::ExitedWithCode(0), "");
 }
 

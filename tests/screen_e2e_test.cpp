@@ -210,11 +210,13 @@ TEST(WithoutADisplay, OneLineSaysWhichDisplayAndTheExitCodeIsOne)
     const std::string folder = ::testing::TempDir();
     const auto [unsetCode, unsetText] = RunWithout("", folder + "/huepick-no-display.log");
     EXPECT_EQ(unsetCode, 1);
-    EXPECT_EQ(unsetText, "HUEPICK: no display to open (DISPLAY is not set). HUEPICK needs an X11 display.\n");
+    const std::string needs = ". HUEPICK needs an X11 display, or a Wayland session of sway, Hyprland, river, labwc or "
+                              "another wlroots compositor.\n";
+    EXPECT_EQ(unsetText, "HUEPICK: no display to open (DISPLAY is not set)" + needs);
 
     const auto [deadCode, deadText] = RunWithout(":65001", folder + "/huepick-dead-display.log");
     EXPECT_EQ(deadCode, 1);
-    EXPECT_EQ(deadText, "HUEPICK: cannot open the X display \":65001\". HUEPICK needs an X11 display.\n");
+    EXPECT_EQ(deadText, "HUEPICK: cannot open the X display \":65001\"" + needs);
 }
 
 TEST(UnreadableScreen, TheProgramEndsWithCodeOneOnceItsBoxIsClosed)

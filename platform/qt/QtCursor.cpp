@@ -6,6 +6,7 @@
 #include "QtConvert.h"
 #include "QtCursor.h"
 #include "QtToolkit.h"
+#include "wayland/WaylandPointer.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -47,6 +48,8 @@ void SetApplicationCursor(HCURSOR cursor)
     bool& overriding = qt::State().cursorOverridden;
     qt::State().cursor = cursor;
     qt::PointerHold::CursorChanged();
+    if (auto* wlroots = qt::State().wayland.get())
+        wlroots->ThePointer().SetCursor(cursor);
     if (!cursor) {
         if (overriding)
             QGuiApplication::restoreOverrideCursor();

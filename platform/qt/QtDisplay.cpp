@@ -1,5 +1,7 @@
 #include "QtDisplay.h"
 
+#include "wayland/WaylandDisplay.h"
+
 #include <vcl/Platform.h>
 
 #include <xcb/xcb.h>
@@ -48,18 +50,26 @@ bool WaylandAnswers(const std::string& name)
 
 }  // namespace
 
-void ChooseDisplay()
+std::unique_ptr<wayland::Display> ChooseDisplay()
 {
     const std::string chosen = Env("QT_QPA_PLATFORM"), display = Env("DISPLAY"), wayland = Env("WAYLAND_DISPLAY");
+    // On sway and its kin DISPLAY names an Xwayland, whose screen is the Wayland session's and
+    // cannot be read: the compositor's own protocols can.
+    if ((chosen.empty() || chosen.starts_with("wayland")) && !wayland.empty() && WaylandAnswers(wayland))
+        if (auto wlroots = wayland::Display::ConnectWlroots()) {
+            setenv("QT_QPA_PLATFORM", "wayland", 1);
+            return wlroots;
+        }
     if (chosen.empty() && !display.empty())
         setenv("QT_QPA_PLATFORM", "xcb", 1);
     const bool onX11 = chosen.empty() ? !display.empty() || wayland.empty() : chosen.starts_with("xcb");
-    const std::string needs = ". HUEPICK needs an X11 display.";
+    const std::string needs = ". HUEPICK needs an X11 display, or a Wayland session of " + std::string(WlrootsCompositors) + ".";
     if (onX11 && !XServerAnswers())
         throw NoDisplay(display.empty() ? "HUEPICK: no display to open (DISPLAY is not set)" + needs
                                         : "HUEPICK: cannot open the X display \"" + display + "\"" + needs);
     if (!onX11 && chosen.empty() && !WaylandAnswers(wayland))
         throw NoDisplay("HUEPICK: cannot open the Wayland display \"" + wayland + "\", and DISPLAY is not set" + needs);
+    return nullptr;
 }
 
 }  // namespace vcl::qt

@@ -75,6 +75,9 @@ public:
         // The main form decides when the program ends, not the last window closed.
         QApplication::setQuitOnLastWindowClosed(false);
         state_.sessionBus = bus_.address;
+        state_.wayland = std::move(display_.wlroots);
+        if (state_.wayland)
+            state_.wayland->Watch();
         qt::state = &state_;
     }
     ~QtToolkit() override { qt::state = nullptr; }
@@ -82,7 +85,7 @@ public:
 private:
     // Runs first: a display that cannot be opened ends the start before anything else.
     struct DisplayChoice {
-        DisplayChoice() { qt::ChooseDisplay(); }
+        std::unique_ptr<qt::wayland::Display> wlroots = qt::ChooseDisplay();
     } display_;
     // Before Qt starts, which reads the session bus address from the environment.
     struct SessionBusReserved {

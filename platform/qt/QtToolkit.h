@@ -4,6 +4,7 @@
 #include "../core/FontTable.h"
 #include "GlyphTable.h"
 #include "QtConvert.h"
+#include "wayland/WaylandDisplay.h"
 
 #include <vcl/ScreenSource.h>
 #include <vcl/WinApi.h>
@@ -18,6 +19,8 @@ namespace vcl::qt {
 
 // Owned by the toolkit object and gone with it, before Qt itself.
 struct ToolkitState {
+    // The connection of the Wayland path, on a wlroots compositor; nullptr on X11.
+    std::unique_ptr<wayland::Display> wayland;
     std::unique_ptr<ScreenSource> screen;  // made when first asked for
     // The program's cursor (nullptr: the default), and whether it is on Qt's override stack.
     HCURSOR cursor = nullptr;

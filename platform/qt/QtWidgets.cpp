@@ -2,7 +2,9 @@
 
 #include "PointerHold.h"
 #include "QtConvert.h"
+#include "QtToolkit.h"
 #include "X11.h"
+#include "wayland/LayerWindow.h"
 
 #include <vcl/Forms.h>
 
@@ -202,6 +204,11 @@ private:
 
 namespace vcl::backend {
 
-std::unique_ptr<WindowPeer> NewWindowPeer(TForm& form) { return std::make_unique<qt::FormPeer>(form); }
+std::unique_ptr<WindowPeer> NewWindowPeer(TForm& form)
+{
+    if (auto* wlroots = qt::State().wayland.get())
+        return std::make_unique<qt::wayland::LayerWindow>(form, *wlroots);
+    return std::make_unique<qt::FormPeer>(form);
+}
 
 }  // namespace vcl::backend

@@ -1,5 +1,7 @@
 #include "ScreenCapture.h"
 
+#include "wayland/WaylandPointer.h"
+
 #include "../core/Backend.h"
 #include "QtToolkit.h"
 #include "X11.h"
@@ -189,9 +191,33 @@ bool XcbScreen::TakePrefetched(const TRect& area, PixelBuffer& out)
 
 namespace vcl::backend {
 
+namespace {
+
+// The pointer on the Wayland path, where it is over the window or held by it; the screen's
+// pixels are not read yet.
+class WaylandPointerScreen final : public ScreenSource {
+public:
+    explicit WaylandPointerScreen(qt::wayland::Pointer& pointer) : pointer_(pointer) {}
+    bool Capture(const TRect&, PixelBuffer&) override { return false; }
+    TPoint CursorPos() override
+    {
+        if (const auto now = pointer_.Position())
+            last_ = *now;
+        return last_;
+    }
+
+private:
+    qt::wayland::Pointer& pointer_;
+    TPoint last_;
+};
+
+}  // namespace
+
 ScreenSource& NativeScreen()
 {
     auto& screen = qt::State().screen;
+    if (!screen && qt::State().wayland)
+        screen = std::make_unique<WaylandPointerScreen>(qt::State().wayland->ThePointer());
     if (!screen)
         screen = std::make_unique<qt::XcbScreen>();
     return *screen;

@@ -1,6 +1,8 @@
 // Before the window shows: can this program read the screen it runs on? Where not, the user
 // is told why in plain words, and what works instead.
 #include "../core/Backend.h"
+#include "QtDisplay.h"
+#include "QtToolkit.h"
 #include "ScreenCapture.h"
 #include "X11.h"
 
@@ -56,8 +58,11 @@ bool IsXwayland(xcb_connection_t* c, xcb_window_t root)
 std::optional<std::string> WhyScreenCannotBeRead()
 {
     const QString platform = QGuiApplication::platformName();
+    const std::string works = " HUEPICK reads the screen on X11 desktops and on " + std::string(qt::WlrootsCompositors) + ".";
+    if (qt::State().wayland)
+        return std::nullopt;
     if (platform.startsWith(QLatin1String("wayland")))
-        return "This Wayland session does not let programs read the screen. HUEPICK reads the screen on X11 desktops.";
+        return "This Wayland session does not let programs read the screen." + works;
     // Read on Qt's own connection: the capture's own is opened only when sampling starts.
     qt::XcbScreen screen(qt::XcbScreen::Link::Qts);
     const qt::x11::RootScreen* root = screen.Current();
@@ -71,8 +76,8 @@ std::optional<std::string> WhyScreenCannotBeRead()
     PixelBuffer pixel;
     if (!screen.Capture(Bounds(0, 0, 1, 1), pixel)) {
         if (IsXwayland(qt::x11::Connection(), root->root))
-            return "This X server is Xwayland, which does not let programs read the screen of the Wayland session. "
-                   "HUEPICK reads the screen on X11 desktops.";
+            return "This X server is Xwayland, which does not let programs read the screen of the Wayland session." +
+                   works;
         return "This X server does not let programs read its screen. HUEPICK reads the screen on X11 desktops "
                "that allow it.";
     }

@@ -1,0 +1,312 @@
+#include "LayerWindow.h"
+
+#include "../../core/Rects.h"
+#include "ToolFrame.h"
+
+#include <vcl/Forms.h>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace vcl::qt::wayland {
+
+namespace {
+
+TPoint Plus(TPoint a, TPoint b) { return {a.X + b.X, a.Y + b.Y}; }
+TPoint Minus(TPoint a, TPoint b) { return {a.X - b.X, a.Y - b.Y}; }
+
+}  // namespace
+
+LayerWindow::LayerWindow(TForm& form, Display& display) : form_(form), display_(display) {}
+
+LayerWindow::~LayerWindow() { Unmap(); }
+
+void LayerWindow::SetBounds(const TRect& bounds)
+{
+    const TSize size = ToolFrameSize({bounds.Width(), bounds.Height()});
+    if (size.cx != frame_.Width || size.cy != frame_.Height) {
+        const bool mapped = surface_ != nullptr;
+        Unmap();
+        frame_ = PixelBuffer(size.cx, size.cy, PixelOf(ColorToRGB(clBtnFace)));
+        RepaintFrame();
+        frameAt_ = {bounds.Left, bounds.Top};
+        if (mapped)
+            Map();
+        return;
+    }
+    MoveTo({bounds.Left, bounds.Top});
+}
+
+void LayerWindow::SetVisible(bool visible)
+{
+    visible_ = visible;
+    if (!visible)
+        Unmap();
+    else if (!surface_)
+        Map();
+}
+
+TPoint LayerWindow::ClientOrigin() const { return Plus(frameAt_, ToolFrameClientOffset); }
+
+void LayerWindow::SetCaption(const std::string& caption)
+{
+    caption_ = caption;
+    RepaintFrame();
+    CommitIfDue();
+}
+
+void LayerWindow::Present(const PixelBuffer& picture, const std::vector<TRect>& parts)
+{
+    const TPoint at = ToolFrameClientOffset;
+    for (const TRect& part : parts) {
+        const TRect on = Intersection(part, {0, 0, picture.Width, picture.Height});
+        if (on.IsEmpty())
+            continue;
+        for (int y = on.Top; y < on.Bottom; ++y)
+            if (frame_.Contains(on.Left + at.X, y + at.Y) && frame_.Contains(on.Right - 1 + at.X, y + at.Y))
+                std::memcpy(&frame_.At(on.Left + at.X, y + at.Y),
+                            picture.Pixels.data() + static_cast<std::size_t>(y) * picture.Width + on.Left,
+                            static_cast<std::size_t>(on.Width()) * 4);
+        Damage(Offset(on, at));
+    }
+    CommitIfDue();
+}
+
+void LayerWindow::Map()
+{
+    if (frame_.Width == 0)
+        return;
+    surface_.reset(wl_compositor_create_surface(display_.Compositor()));
+    display_.ThePointer().Attach(surface_.get(), *this);
+    const Output* output = display_.OutputAt(frameAt_);
+    output_ = output ? output->name : 0;
+    layer_.reset(zwlr_layer_shell_v1_get_layer_surface(display_.LayerShell(), surface_.get(),
+                                                       output ? output->output.get() : nullptr,
+                                                       ZWLR_LAYER_SHELL_V1_LAYER_TOP, "huepick"));
+    static const zwlr_layer_surface_v1_listener listener = {
+        .configure = [](void* data, zwlr_layer_surface_v1*, std::uint32_t serial, std::uint32_t,
+                        std::uint32_t) { static_cast<LayerWindow*>(data)->Configured(serial); },
+        .closed = [](void* data, zwlr_layer_surface_v1*) { static_cast<LayerWindow*>(data)->Closed(); },
+    };
+    zwlr_layer_surface_v1_add_listener(layer_.get(), &listener, this);
+    zwlr_layer_surface_v1_set_size(layer_.get(), static_cast<std::uint32_t>(frame_.Width),
+                                   static_cast<std::uint32_t>(frame_.Height));
+    zwlr_layer_surface_v1_set_anchor(layer_.get(),
+                                     ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT);
+    // Over ordinary windows and bars, pushing nothing aside, never taking the keyboard.
+    zwlr_layer_surface_v1_set_exclusive_zone(layer_.get(), -1);
+    zwlr_layer_surface_v1_set_keyboard_interactivity(layer_.get(),
+                                                     ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
+    origin_ = frameAt_;
+    PlaceOnOutput();
+    wl_surface_commit(surface_.get());
+    for (std::size_t i = 0; i < buffers_.size(); ++i) {
+        buffers_[i] = ShmBuffer::Make(display_.Shm(), frame_.Width, frame_.Height);
+        if (buffers_[i])
+            buffers_[i]->released = [this] { CommitIfDue(); };
+        stale_[i] = {0, 0, frame_.Width, frame_.Height};
+    }
+}
+
+void LayerWindow::Unmap()
+{
+    if (surface_)
+        display_.ThePointer().Detach(surface_.get());
+    moves_.clear();
+    frameCallback_.reset();
+    layer_.reset();
+    surface_.reset();
+    // The compositor need not give back buffers of a surface gone: new ones at the next map.
+    for (auto& buffer : buffers_)
+        buffer.reset();
+    configured_ = false;
+    gesture_ = Gesture::None;
+    closeBoxPressed_ = false;
+    leftDown_ = rightDown_ = middleDown_ = false;
+}
+
+void LayerWindow::Configured(std::uint32_t serial)
+{
+    zwlr_layer_surface_v1_ack_configure(layer_.get(), serial);
+    if (!configured_)
+        damage_ = {0, 0, frame_.Width, frame_.Height};
+    configured_ = true;
+    CommitIfDue();
+}
+
+void LayerWindow::Closed()
+{
+    // The compositor took the surface away (its output went): show it again where it can.
+    Unmap();
+    if (visible_)
+        backend::Post([this, alive = std::weak_ptr<char>(alive_)] {
+            if (!alive.expired() && visible_ && !surface_)
+                Map();
+        });
+}
+
+void LayerWindow::MoveTo(TPoint frame)
+{
+    if (frame == frameAt_)
+        return;
+    frameAt_ = frame;
+    if (!surface_) {
+        origin_ = frame;
+        return;
+    }
+    PlaceOnOutput();
+    wl_surface_commit(surface_.get());
+    // Events sent after the compositor took this commit count from the new place: the sync's
+    // reply comes after them.
+    static const wl_callback_listener moved = {
+        .done = [](void* data, wl_callback*, std::uint32_t) {
+            auto& self = *static_cast<LayerWindow*>(data);
+            self.origin_ = self.moves_.front().second;
+            self.moves_.pop_front();
+        },
+    };
+    Owned<wl_callback> sync(wl_display_sync(display_.Handle()));
+    wl_callback_add_listener(sync.get(), &moved, this);
+    moves_.emplace_back(std::move(sync), frame);
+}
+
+void LayerWindow::PlaceOnOutput()
+{
+    const Output* output = display_.OutputNamed(output_);
+    const TPoint from = output ? TPoint{output->logical.Left, output->logical.Top} : TPoint{};
+    zwlr_layer_surface_v1_set_margin(layer_.get(), frameAt_.Y - from.Y, 0, 0, frameAt_.X - from.X);
+}
+
+void LayerWindow::Damage(const TRect& area)
+{
+    damage_ = Union(damage_, area);
+    for (TRect& stale : stale_)
+        stale = Union(stale, area);
+}
+
+void LayerWindow::CommitIfDue()
+{
+    if (!configured_ || frameCallback_ || damage_.IsEmpty())
+        return;
+    const auto free = std::find_if(buffers_.begin(), buffers_.end(), [](const auto& b) { return b && !b->Busy(); });
+    if (free == buffers_.end())
+        return;  // a buffer's release comes back here
+    ShmBuffer& buffer = **free;
+    TRect& stale = stale_[static_cast<std::size_t>(free - buffers_.begin())];
+    stale = Intersection(stale, {0, 0, frame_.Width, frame_.Height});
+    for (int y = stale.Top; y < stale.Bottom; ++y)
+        std::memcpy(buffer.Pixels() + static_cast<std::size_t>(y) * frame_.Width + stale.Left,
+                    &frame_.At(stale.Left, y), static_cast<std::size_t>(stale.Width()) * 4);
+    stale = {};
+    wl_surface_attach(surface_.get(), buffer.Buffer(), 0, 0);
+    buffer.Attached();
+    wl_surface_damage(surface_.get(), damage_.Left, damage_.Top, damage_.Width(), damage_.Height());
+    damage_ = {};
+    static const wl_callback_listener frameDone = {
+        .done = [](void* data, wl_callback*, std::uint32_t) {
+            auto& self = *static_cast<LayerWindow*>(data);
+            self.frameCallback_.reset();
+            self.CommitIfDue();
+        },
+    };
+    frameCallback_.reset(wl_surface_frame(surface_.get()));
+    wl_callback_add_listener(frameCallback_.get(), &frameDone, this);
+    wl_surface_commit(surface_.get());
+}
+
+void LayerWindow::RepaintFrame()
+{
+    if (frame_.Width == 0)
+        return;
+    PaintToolFrame(frame_, caption_, closeBoxPressed_);
+    Damage({0, 0, frame_.Width, frame_.Height});
+}
+
+TPoint LayerWindow::ClientPoint(TPoint local) const { return Minus(local, ToolFrameClientOffset); }
+
+void LayerWindow::PointerMoved(TPoint local)
+{
+    local_ = local;
+    if (gesture_ == Gesture::Caption) {
+        const TPoint pointer = Plus(origin_, local);
+        const TPoint frame = Plus(frameFrom_, Minus(pointer, dragFrom_));
+        if (frame != frameAt_) {
+            MoveTo(frame);
+            dispatch::FrameMoved(form_, frame);
+        }
+    } else if (gesture_ == Gesture::CloseBox) {
+        const bool over = ToolFrameSpotAt({frame_.Width, frame_.Height}, local) == FrameSpot::CloseBox;
+        if (over != closeBoxPressed_) {
+            closeBoxPressed_ = over;
+            RepaintFrame();
+            CommitIfDue();
+        }
+    }
+}
+
+void LayerWindow::PointerButton(TMouseButton button, bool pressed, std::uint32_t timeMs, TPoint local)
+{
+    local_ = local;
+    (button == mbLeft ? leftDown_ : button == mbRight ? rightDown_ : middleDown_) = pressed;
+    const dispatch::MouseKeys keys{.left = leftDown_, .right = rightDown_, .middle = middleDown_};
+    const FrameSpot spot = ToolFrameSpotAt({frame_.Width, frame_.Height}, local);
+    // While the left press on a control holds the pointer, every button goes to the form.
+    const bool toForm = spot == FrameSpot::Client || gesture_ == Gesture::Client;
+    if (pressed) {
+        if (button == mbLeft) {
+            gesture_ = spot == FrameSpot::Client    ? Gesture::Client
+                       : spot == FrameSpot::Caption ? Gesture::Caption
+                       : spot == FrameSpot::CloseBox ? Gesture::CloseBox
+                                                     : Gesture::None;
+            dragFrom_ = Plus(origin_, local);
+            frameFrom_ = frameAt_;
+            if (gesture_ == Gesture::CloseBox) {
+                closeBoxPressed_ = true;
+                RepaintFrame();
+                CommitIfDue();
+            }
+        }
+        if (!toForm)
+            return;
+        // The second press of the same button within the desktop's interval is a double click.
+        const bool doubleClick =
+            lastPress_ == button && timeMs - lastPressMs_ <= static_cast<std::uint32_t>(backend::DoubleClickIntervalMs());
+        lastPress_ = doubleClick ? std::nullopt : std::optional(button);
+        lastPressMs_ = timeMs;
+        dispatch::PointerPressed(form_, button, keys, doubleClick, ClientPoint(local));
+        return;
+    }
+    if (button != mbLeft) {
+        if (toForm)
+            dispatch::PointerReleased(form_, button, keys, ClientPoint(local));
+        return;
+    }
+    const Gesture ended = std::exchange(gesture_, Gesture::None);
+    if (ended == Gesture::Client) {
+        dispatch::PointerReleased(form_, button, keys, ClientPoint(local));
+    } else if (ended == Gesture::CloseBox && closeBoxPressed_) {
+        closeBoxPressed_ = false;
+        RepaintFrame();
+        CommitIfDue();
+        dispatch::CloseRequested(form_);
+    } else if (ended == Gesture::Caption) {
+        // A layer surface stays on its output: one moved onto another goes over to it.
+        const Output* now = display_.OutputAt(frameAt_);
+        if (now && now->name != output_ && surface_) {
+            Unmap();
+            Map();
+        }
+    }
+}
+
+void LayerWindow::PointerLeft()
+{
+    if (closeBoxPressed_) {
+        closeBoxPressed_ = false;
+        RepaintFrame();
+        CommitIfDue();
+    }
+}
+
+}  // namespace vcl::qt::wayland

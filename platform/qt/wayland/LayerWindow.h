@@ -1,0 +1,93 @@
+// A form on a wlroots compositor: a layer-shell surface on the top layer, anchored to the top
+// left of the output that holds the form's place, in no task list and taking no keyboard. It
+// shows the form's picture inside a frame of its own in shared-memory buffers, one commit a
+// frame callback, and hands the pointer to the form's controls, its caption and close box.
+#pragma once
+
+#include "../../core/Backend.h"
+#include "../../core/Dispatch.h"
+#include "ShmBuffer.h"
+#include "WaylandDisplay.h"
+#include "WaylandObjects.h"
+#include "WaylandPointer.h"
+
+#include <array>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace vcl {
+class TForm;
+}
+
+namespace vcl::qt::wayland {
+
+class LayerWindow final : public backend::WindowPeer, private PointerClient {
+public:
+    LayerWindow(TForm& form, Display& display);
+    ~LayerWindow() override;
+
+    void SetBounds(const TRect& bounds) override;
+    void SetVisible(bool visible) override;
+    TPoint ClientOrigin() const override;
+    void SetCaption(const std::string& caption) override;
+    // A layer surface is in no task list anyway.
+    void SetSkipTaskbar(bool) override {}
+    void Present(const PixelBuffer& picture, const std::vector<TRect>& parts) override;
+
+private:
+    // What a left press on the window started.
+    enum class Gesture { None, Client, Caption, CloseBox };
+
+    void Map();
+    void Unmap();
+    void Configured(std::uint32_t serial);
+    void Closed();
+    // Moves the frame's top-left to this place in the layout.
+    void MoveTo(TPoint frame);
+    void PlaceOnOutput();
+    void Damage(const TRect& area);
+    void CommitIfDue();
+    void RepaintFrame();
+    TPoint ClientPoint(TPoint local) const;
+
+    TPoint SurfaceOrigin() const override { return origin_; }
+    void PointerMoved(TPoint local) override;
+    void PointerButton(TMouseButton button, bool pressed, std::uint32_t timeMs, TPoint local) override;
+    void PointerLeft() override;
+
+    TForm& form_;
+    Display& display_;
+    std::string caption_;
+    TPoint frameAt_;  // the frame's top-left in the layout, where it is asked to be
+    // Where the compositor has the surface for the events that come now: a move takes effect
+    // with its commit, and the events sent before it still count from the old place.
+    TPoint origin_;
+    std::deque<std::pair<Owned<wl_callback>, TPoint>> moves_;
+    PixelBuffer frame_;  // the whole surface: frame and client area
+    bool visible_ = false;
+
+    Owned<wl_surface> surface_;
+    Owned<zwlr_layer_surface_v1> layer_;
+    std::uint32_t output_ = 0;  // the output the layer surface is on
+    bool configured_ = false;
+    Owned<wl_callback> frameCallback_;
+    std::array<std::unique_ptr<ShmBuffer>, 2> buffers_;
+    std::array<TRect, 2> stale_;  // what each buffer lacks of the picture
+    TRect damage_;                // what changed since the last commit
+
+    // The pointer over the window.
+    Gesture gesture_ = Gesture::None;
+    bool leftDown_ = false, rightDown_ = false, middleDown_ = false;
+    bool closeBoxPressed_ = false;
+    TPoint dragFrom_;   // the pointer in the layout where the caption was pressed
+    TPoint frameFrom_;  // and the frame then
+    TPoint local_;
+    // For the second press of a double click: the last press's button and time.
+    std::optional<TMouseButton> lastPress_;
+    std::uint32_t lastPressMs_ = 0;
+    std::shared_ptr<char> alive_ = std::make_shared<char>();
+};
+
+}  // namespace vcl::qt::wayland
