@@ -98,13 +98,12 @@ void LayerWindow::Map()
     zwlr_layer_surface_v1_set_exclusive_zone(layer_.get(), -1);
     zwlr_layer_surface_v1_set_keyboard_interactivity(layer_.get(),
                                                      ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
-    origin_ = frameAt_;
     PlaceOnOutput();
     wl_surface_commit(surface_.get());
     for (std::size_t i = 0; i < buffers_.size(); ++i) {
         buffers_[i] = ShmBuffer::Make(display_.Shm(), frame_.Width, frame_.Height);
         if (buffers_[i])
-            buffers_[i]->released = [this] { CommitIfDue(); };
+            buffers_[i]->onRelease = [this] { CommitIfDue(); };
         stale_[i] = {0, 0, frame_.Width, frame_.Height};
     }
 }
@@ -113,7 +112,6 @@ void LayerWindow::Unmap()
 {
     if (surface_)
         display_.ThePointer().Detach(surface_.get());
-    moves_.clear();
     frameCallback_.reset();
     layer_.reset();
     surface_.reset();
@@ -151,24 +149,10 @@ void LayerWindow::MoveTo(TPoint frame)
     if (frame == frameAt_)
         return;
     frameAt_ = frame;
-    if (!surface_) {
-        origin_ = frame;
+    if (!surface_)
         return;
-    }
     PlaceOnOutput();
     wl_surface_commit(surface_.get());
-    // Events sent after the compositor took this commit count from the new place: the sync's
-    // reply comes after them.
-    static const wl_callback_listener moved = {
-        .done = [](void* data, wl_callback*, std::uint32_t) {
-            auto& self = *static_cast<LayerWindow*>(data);
-            self.origin_ = self.moves_.front().second;
-            self.moves_.pop_front();
-        },
-    };
-    Owned<wl_callback> sync(wl_display_sync(display_.Handle()));
-    wl_callback_add_listener(sync.get(), &moved, this);
-    moves_.emplace_back(std::move(sync), frame);
 }
 
 void LayerWindow::PlaceOnOutput()
@@ -225,12 +209,15 @@ void LayerWindow::RepaintFrame()
 
 TPoint LayerWindow::ClientPoint(TPoint local) const { return Minus(local, ToolFrameClientOffset); }
 
+// While a press holds the pointer, sway counts its positions from where the surface was at the
+// press, however it moved since.
+TPoint LayerWindow::SurfaceOrigin() const { return leftDown_ ? frameFrom_ : frameAt_; }
+
 void LayerWindow::PointerMoved(TPoint local)
 {
     local_ = local;
     if (gesture_ == Gesture::Caption) {
-        const TPoint pointer = Plus(origin_, local);
-        const TPoint frame = Plus(frameFrom_, Minus(pointer, dragFrom_));
+        const TPoint frame = Plus(frameFrom_, Minus(local, pressedAt_));
         if (frame != frameAt_) {
             MoveTo(frame);
             dispatch::FrameMoved(form_, frame);
@@ -259,7 +246,7 @@ void LayerWindow::PointerButton(TMouseButton button, bool pressed, std::uint32_t
                        : spot == FrameSpot::Caption ? Gesture::Caption
                        : spot == FrameSpot::CloseBox ? Gesture::CloseBox
                                                      : Gesture::None;
-            dragFrom_ = Plus(origin_, local);
+            pressedAt_ = local;
             frameFrom_ = frameAt_;
             if (gesture_ == Gesture::CloseBox) {
                 closeBoxPressed_ = true;

@@ -12,7 +12,6 @@
 #include "WaylandPointer.h"
 
 #include <array>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,7 +51,7 @@ private:
     void RepaintFrame();
     TPoint ClientPoint(TPoint local) const;
 
-    TPoint SurfaceOrigin() const override { return origin_; }
+    TPoint SurfaceOrigin() const override;
     void PointerMoved(TPoint local) override;
     void PointerButton(TMouseButton button, bool pressed, std::uint32_t timeMs, TPoint local) override;
     void PointerLeft() override;
@@ -61,10 +60,6 @@ private:
     Display& display_;
     std::string caption_;
     TPoint frameAt_;  // the frame's top-left in the layout, where it is asked to be
-    // Where the compositor has the surface for the events that come now: a move takes effect
-    // with its commit, and the events sent before it still count from the old place.
-    TPoint origin_;
-    std::deque<std::pair<Owned<wl_callback>, TPoint>> moves_;
     PixelBuffer frame_;  // the whole surface: frame and client area
     bool visible_ = false;
 
@@ -81,8 +76,8 @@ private:
     Gesture gesture_ = Gesture::None;
     bool leftDown_ = false, rightDown_ = false, middleDown_ = false;
     bool closeBoxPressed_ = false;
-    TPoint dragFrom_;   // the pointer in the layout where the caption was pressed
-    TPoint frameFrom_;  // and the frame then
+    TPoint pressedAt_;  // the local position of the left press
+    TPoint frameFrom_;  // and the frame's place then
     TPoint local_;
     // For the second press of a double click: the last press's button and time.
     std::optional<TMouseButton> lastPress_;

@@ -8,11 +8,7 @@ namespace vcl::qt::wayland {
 namespace {
 
 const wl_buffer_listener bufferListener = {
-    .release =
-        [](void* data, wl_buffer*) {
-            auto* self = static_cast<ShmBuffer*>(data);
-            self->released ? self->released() : void();
-        },
+    .release = [](void* data, wl_buffer*) { static_cast<ShmBuffer*>(data)->Released(); },
 };
 
 }  // namespace

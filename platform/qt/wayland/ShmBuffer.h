@@ -27,8 +27,14 @@ public:
     // Between an attach and the compositor's release the pixels must not change.
     bool Busy() const { return busy_; }
     void Attached() { busy_ = true; }
-    // Called when the compositor gives the buffer back.
-    std::function<void()> released;
+    // The compositor gave the buffer back.
+    void Released()
+    {
+        busy_ = false;
+        if (onRelease)
+            onRelease();
+    }
+    std::function<void()> onRelease;
 
 private:
     ShmBuffer(int width, int height, int fd, std::uint32_t* pixels);

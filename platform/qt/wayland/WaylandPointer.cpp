@@ -159,8 +159,8 @@ void Pointer::Button(std::uint32_t time, std::uint32_t button, std::uint32_t sta
 
 void Pointer::SetCursor(HCURSOR cursor)
 {
-    if (cursor != cursor_)
-        cursorPicture_ = cursor ? CursorPicture(shm_, *cursor) : nullptr;
+    if (cursor && !pictures_.contains(cursor))
+        pictures_[cursor] = CursorPicture(shm_, *cursor);
     cursor_ = cursor;
     ShowCursor();
 }
@@ -171,8 +171,8 @@ void Pointer::ShowCursor()
         return;
     wl_buffer* buffer = nullptr;
     TPoint hotSpot;
-    if (cursorPicture_) {
-        buffer = cursorPicture_->Buffer();
+    if (const auto it = pictures_.find(cursor_); cursor_ && it != pictures_.end() && it->second) {
+        buffer = it->second->Buffer();
         hotSpot = cursor_->HotSpot;
     } else if (wl_cursor* arrow = theme_ ? wl_cursor_theme_get_cursor(theme_.get(), "left_ptr") : nullptr) {
         wl_cursor_image* image = arrow->images[0];

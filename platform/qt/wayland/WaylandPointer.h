@@ -71,8 +71,7 @@ private:
     Owned<wl_surface> cursorSurface_;
     Owned<wl_cursor_theme> theme_;
     HCURSOR cursor_ = nullptr;
-    std::unique_ptr<ShmBuffer> cursorPicture_;
-    TPoint hotSpot_;
+    std::map<HCURSOR, std::unique_ptr<ShmBuffer>> pictures_;  // made once for each cursor
 };
 
 }  // namespace vcl::qt::wayland

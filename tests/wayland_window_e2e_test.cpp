@@ -1,0 +1,109 @@
+// HUEPICK's window on headless sway: a layer surface at its place with the form's own pixels,
+// its frame's close box and caption, and the left press that holds the pointer.
+#include "support/PositionColour.h"
+#include "support/SwaySession.h"
+#include "support/XSession.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+using namespace testing_support;
+
+namespace {
+
+constexpr std::uint32_t kFace = 0xD4D0C8, kLight = 0xFFFFFF, kDark = 0x808080;
+// The frame's top-left where the form's Left/Top put it, and the client area inside it.
+constexpr int kFrameX = 293, kFrameY = 133, kClientX = kFrameX + 3, kClientY = kFrameY + 19;
+
+class WindowOnSway : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string why;
+        sway = SwaySession::Start({.outputs = {{1024, 768, 0, 0}, {800, 600, 1024, 100}}}, why);
+        if (!sway)
+            GTEST_SKIP() << why;
+        picker = sway->Start({HUEPICK_BINARY}, {}, sway->Path("huepick.log"));
+        ASSERT_TRUE(ShownAt(kClientX, kClientY)) << "no window; see " << sway->Path("huepick.log");
+    }
+
+    // The magnifier's face shows once the window is mapped and painted there.
+    bool ShownAt(int clientX, int clientY) const
+    {
+        return Eventually([&] { return sway->PixelAt(clientX + 85, clientY + 85) == kFace; });
+    }
+    bool BackgroundAt(int x, int y) const
+    {
+        return Eventually([&] { return sway->PixelAt(x, y) == PositionColour(x, y); });
+    }
+    // The swatch bar's top-left bevel pixel: light while raised, dark while pressed in.
+    std::uint32_t BarCorner() const { return sway->PixelAt(kClientX + 8, kClientY + 168); }
+
+    std::unique_ptr<SwaySession> sway;
+    std::unique_ptr<Process> picker;
+};
+
+TEST_F(WindowOnSway, TheFormsPixelsAtItsPlaceInNoTaskList)
+{
+    // Pixel for pixel the picture the X11 window shows, inside the frame at the form's place.
+    const QImage golden = QImage(GOLDEN_DIR "/start.png").convertToFormat(QImage::Format_RGB32);
+    const auto shown = sway->Capture(kClientX, kClientY, golden.width(), golden.height());
+    int mismatches = 0;
+    for (int y = 0; y < golden.height(); ++y)
+        for (int x = 0; x < golden.width(); ++x)
+            mismatches += shown[static_cast<std::size_t>(y * golden.width() + x)] != (golden.pixel(x, y) & 0xFFFFFFu);
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(sway->PixelAt(kFrameX, kFrameY), kFace);
+    EXPECT_EQ(sway->PixelAt(kFrameX - 1, kFrameY - 1), PositionColour(kFrameX - 1, kFrameY - 1));
+    // A layer surface is no window of the tree: nothing of the program's process is there.
+    EXPECT_EQ(sway->Message("get_tree").find("\"pid\": " + std::to_string(picker->Pid())), std::string::npos);
+}
+
+TEST_F(WindowOnSway, ThePressOnTheBarHoldsThePipetteUntilTheReleaseAnywhere)
+{
+    const VirtualPointer& pointer = sway->Pointer();
+    pointer.Move(kClientX + 80, kClientY + 180);
+    pointer.Down();
+    EXPECT_TRUE(Eventually([&] { return BarCorner() == kDark; }));
+    // Far from the window, on the other output: still held, the pipette drawn there, its hot
+    // spot's own pixel left to the screen.
+    const int farX = 1500, farY = 500;
+    pointer.Move(farX, farY);
+    EXPECT_TRUE(Eventually([&] {
+        const auto around = sway->Capture(farX - 8, farY - 24, 32, 32);
+        return std::count(around.begin(), around.end(), 0u) > 20;
+    }));
+    EXPECT_EQ(sway->PixelAt(farX, farY), PositionColour(farX, farY));
+    EXPECT_EQ(BarCorner(), kDark);
+    pointer.Up();
+    EXPECT_TRUE(Eventually([&] { return BarCorner() == kLight; }));
+    EXPECT_TRUE(picker->Running());
+}
+
+TEST_F(WindowOnSway, TheCloseBoxHides)
+{
+    // The close box: 13 x 11 at the caption's right end.
+    sway->Pointer().Move(kFrameX + 175 - 5 - 6, kFrameY + 10);
+    sway->Pointer().Click();
+    EXPECT_TRUE(BackgroundAt(kClientX + 85, kClientY + 85));
+    EXPECT_TRUE(picker->Running());
+}
+
+TEST_F(WindowOnSway, DraggingTheCaptionMovesTheWindow)
+{
+    const VirtualPointer& pointer = sway->Pointer();
+    pointer.Move(kFrameX + 40, kFrameY + 8);
+    pointer.Down();
+    for (int step = 1; step <= 4; ++step)
+        pointer.Move(kFrameX + 40 + 25 * step, kFrameY + 8 + 20 * step);
+    pointer.Up();
+    EXPECT_TRUE(ShownAt(kClientX + 100, kClientY + 80));
+    EXPECT_EQ(sway->PixelAt(kFrameX + 100, kFrameY + 80), kFace);
+    EXPECT_TRUE(BackgroundAt(kClientX + 20, kClientY + 20));
+}
+
+}  // namespace
