@@ -4,6 +4,7 @@
 
 #include <wayland-client.h>
 #include <wayland-cursor.h>
+#include <wlr-screencopy-unstable-v1-client-protocol.h>
 #include <xdg-output-unstable-v1-client-protocol.h>
 
 // The layer shell's header names a parameter "namespace".
@@ -31,6 +32,8 @@ inline void Destroy(zwlr_layer_shell_v1* p) { zwlr_layer_shell_v1_destroy(p); }
 inline void Destroy(zwlr_layer_surface_v1* p) { zwlr_layer_surface_v1_destroy(p); }
 inline void Destroy(zxdg_output_manager_v1* p) { zxdg_output_manager_v1_destroy(p); }
 inline void Destroy(zxdg_output_v1* p) { zxdg_output_v1_destroy(p); }
+inline void Destroy(zwlr_screencopy_manager_v1* p) { zwlr_screencopy_manager_v1_destroy(p); }
+inline void Destroy(zwlr_screencopy_frame_v1* p) { zwlr_screencopy_frame_v1_destroy(p); }
 
 template <class T>
 struct Destroyer {

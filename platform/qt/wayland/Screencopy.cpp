@@ -1,0 +1,297 @@
+#include "Screencopy.h"
+
+#include "ShmPixels.h"
+#include "WaylandObjects.h"
+
+#include <wayland-client.h>
+#include <wlr-screencopy-unstable-v1-client-protocol.h>
+#include <xdg-output-unstable-v1-client-protocol.h>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace vcl::qt::wayland {
+
+namespace {
+
+// Binds the global `name` into `target`, once, at no higher a version than `version`.
+template <class T>
+void Bind(Owned<T>& target, wl_registry* registry, std::uint32_t name, const wl_interface* interface,
+          std::uint32_t offered, std::uint32_t version)
+{
+    if (!target)
+        target.reset(static_cast<T*>(wl_registry_bind(registry, name, interface, std::min(offered, version))));
+}
+
+TRect Intersection(const TRect& a, const TRect& b)
+{
+    return {std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right), std::min(a.Bottom, b.Bottom)};
+}
+
+bool Holds(const TRect& outer, const TRect& inner)
+{
+    return inner.Left >= outer.Left && inner.Top >= outer.Top && inner.Right <= outer.Right && inner.Bottom <= outer.Bottom;
+}
+
+// A wl_shm buffer a frame is copied into, kept for later frames of the same layout.
+class CaptureBuffer {
+public:
+    CaptureBuffer(wl_shm* shm, const ShmLayout& layout)
+        : layout_(layout), size_(static_cast<std::size_t>(layout.stride) * static_cast<std::size_t>(layout.height))
+    {
+        fd_ = memfd_create("huepick-screencopy", MFD_CLOEXEC);
+        if (fd_ < 0 || ftruncate(fd_, static_cast<off_t>(size_)) != 0)
+            throw std::runtime_error("no shared memory for a screen capture");
+        void* memory = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+        if (memory == MAP_FAILED)
+            throw std::runtime_error("no shared memory for a screen capture");
+        data_ = static_cast<std::uint8_t*>(memory);
+        Owned<wl_shm_pool> pool(wl_shm_create_pool(shm, fd_, static_cast<std::int32_t>(size_)));
+        buffer_.reset(wl_shm_pool_create_buffer(pool.get(), 0, layout.width, layout.height, layout.stride, layout.format));
+    }
+    CaptureBuffer(const CaptureBuffer&) = delete;
+    CaptureBuffer& operator=(const CaptureBuffer&) = delete;
+    ~CaptureBuffer()
+    {
+        buffer_.reset();
+        if (data_)
+            munmap(data_, size_);
+        if (fd_ >= 0)
+            close(fd_);
+    }
+
+    bool Fits(const ShmLayout& l) const
+    {
+        return l.width == layout_.width && l.height == layout_.height && l.stride == layout_.stride && l.format == layout_.format;
+    }
+    wl_buffer* Buffer() const { return buffer_.get(); }
+    const std::uint8_t* Data() const { return data_; }
+    bool busy = false;
+
+private:
+    ShmLayout layout_;
+    std::size_t size_;
+    int fd_ = -1;
+    std::uint8_t* data_ = nullptr;
+    Owned<wl_buffer> buffer_;
+};
+
+struct Output {
+    std::uint32_t name = 0;
+    Owned<wl_output> output;
+    Owned<zxdg_output_v1> xdg;
+    TRect bounds;  // in the layout, once xdg-output said where
+    bool placed = false;
+};
+
+void Position(void* data, zxdg_output_v1*, std::int32_t x, std::int32_t y)
+{
+    auto& o = *static_cast<Output*>(data);
+    o.bounds = Bounds(x, y, o.bounds.Width(), o.bounds.Height());
+}
+void Size(void* data, zxdg_output_v1*, std::int32_t width, std::int32_t height)
+{
+    auto& o = *static_cast<Output*>(data);
+    o.bounds = Bounds(o.bounds.Left, o.bounds.Top, width, height);
+}
+void Placed(void* data, zxdg_output_v1*) { static_cast<Output*>(data)->placed = true; }
+void Text(void*, zxdg_output_v1*, const char*) {}
+const zxdg_output_v1_listener kXdgOutput = {Position, Size, Placed, Text, Text};
+
+}  // namespace
+
+struct Screencopy::Globals {
+    wl_display* display = nullptr;
+    Owned<wl_registry> registry;
+    Owned<wl_shm> shm;
+    Owned<zwlr_screencopy_manager_v1> manager;
+    Owned<zxdg_output_manager_v1> outputManager;
+    std::list<Output> outputs;
+    std::list<std::unique_ptr<CaptureBuffer>> buffers;
+
+    void Place(Output& o)
+    {
+        if (outputManager && !o.xdg) {
+            o.xdg.reset(zxdg_output_manager_v1_get_xdg_output(outputManager.get(), o.output.get()));
+            zxdg_output_v1_add_listener(o.xdg.get(), &kXdgOutput, &o);
+        }
+    }
+    // A free buffer of this layout; a new one where there is none.
+    CaptureBuffer& Buffer(const ShmLayout& layout)
+    {
+        for (auto& b : buffers)
+            if (!b->busy && b->Fits(layout))
+                return *b;
+        // Layouts come and go with the region's size: the free ones of old layouts go first.
+        if (buffers.size() >= 8)
+            if (auto old = std::find_if(buffers.begin(), buffers.end(), [](const auto& b) { return !b->busy; });
+                old != buffers.end())
+                buffers.erase(old);
+        return *buffers.emplace_back(std::make_unique<CaptureBuffer>(shm.get(), layout));
+    }
+};
+
+namespace {
+
+void Global(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version)
+{
+    auto& g = *static_cast<Screencopy::Globals*>(data);
+    if (!std::strcmp(interface, wl_shm_interface.name))
+        Bind(g.shm, registry, name, &wl_shm_interface, version, 1);
+    else if (!std::strcmp(interface, zwlr_screencopy_manager_v1_interface.name))
+        Bind(g.manager, registry, name, &zwlr_screencopy_manager_v1_interface, version, 3);
+    else if (!std::strcmp(interface, zxdg_output_manager_v1_interface.name))
+        Bind(g.outputManager, registry, name, &zxdg_output_manager_v1_interface, version, 2);
+    else if (!std::strcmp(interface, wl_output_interface.name)) {
+        Output& o = g.outputs.emplace_back();
+        o.name = name;
+        Bind(o.output, registry, name, &wl_output_interface, version, 1);
+        g.Place(o);
+    }
+}
+void GlobalRemove(void* data, wl_registry*, std::uint32_t name)
+{
+    static_cast<Screencopy::Globals*>(data)->outputs.remove_if([name](const Output& o) { return o.name == name; });
+}
+const wl_registry_listener kRegistry = {Global, GlobalRemove};
+
+}  // namespace
+
+struct ScreencopyPart {
+    Screencopy::Shot* shot = nullptr;
+    Owned<zwlr_screencopy_frame_v1> frame;
+    TRect on;  // in the layout
+    ShmLayout layout;
+    bool offered = false;  // a decodable wl_shm buffer was offered
+    CaptureBuffer* buffer = nullptr;
+};
+
+struct Screencopy::Shot {
+    Screencopy* owner = nullptr;
+    TRect region;
+    PixelBuffer pixels;
+    std::list<ScreencopyPart> parts;
+    std::size_t pending = 0;
+    bool failed = false;
+};
+
+// The frame's events: a buffer offered, copied into, then ready or failed.
+struct ScreencopyFrameEvents {
+    static void Settle(ScreencopyPart& part, bool ok)
+    {
+        if (part.buffer)
+            part.buffer->busy = false;
+        part.buffer = nullptr;
+        part.frame.reset();
+        Screencopy::Shot& shot = *part.shot;
+        shot.failed = shot.failed || !ok;
+        if (--shot.pending == 0)
+            shot.owner->Done(shot);
+    }
+    static void Copy(ScreencopyPart& part)
+    {
+        // The region is in logical pixels; a scaled output's buffer would be larger.
+        if (!part.offered || part.layout.width != part.on.Width() || part.layout.height != part.on.Height())
+            return Settle(part, false);
+        try {
+            part.buffer = &part.shot->owner->globals_->Buffer(part.layout);
+        } catch (const std::runtime_error&) {
+            return Settle(part, false);
+        }
+        part.buffer->busy = true;
+        zwlr_screencopy_frame_v1_copy(part.frame.get(), part.buffer->Buffer());
+    }
+    static void Buffer(void* data, zwlr_screencopy_frame_v1* frame, std::uint32_t format, std::uint32_t width,
+                       std::uint32_t height, std::uint32_t stride)
+    {
+        auto& part = *static_cast<ScreencopyPart*>(data);
+        if (!part.offered && Decodable(format)) {
+            part.layout = {static_cast<int>(width), static_cast<int>(height), static_cast<int>(stride), format, false};
+            part.offered = true;
+        }
+        // Before version 3 the one offer is all there is.
+        if (zwlr_screencopy_frame_v1_get_version(frame) < 3)
+            Copy(part);
+    }
+    static void Flags(void* data, zwlr_screencopy_frame_v1*, std::uint32_t flags)
+    {
+        static_cast<ScreencopyPart*>(data)->layout.yInvert = (flags & ZWLR_SCREENCOPY_FRAME_V1_FLAGS_Y_INVERT) != 0;
+    }
+    static void Ready(void* data, zwlr_screencopy_frame_v1*, std::uint32_t, std::uint32_t, std::uint32_t)
+    {
+        auto& part = *static_cast<ScreencopyPart*>(data);
+        const TRect& region = part.shot->region;
+        const bool ok = part.buffer &&
+                        CopyShmPixels(part.buffer->Data(), part.layout, part.shot->pixels,
+                                      {part.on.Left - region.Left, part.on.Top - region.Top});
+        Settle(part, ok);
+    }
+    static void Failed(void* data, zwlr_screencopy_frame_v1*) { Settle(*static_cast<ScreencopyPart*>(data), false); }
+    static void Damage(void*, zwlr_screencopy_frame_v1*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {}
+    static void Dmabuf(void*, zwlr_screencopy_frame_v1*, std::uint32_t, std::uint32_t, std::uint32_t) {}
+    static void BufferDone(void* data, zwlr_screencopy_frame_v1*) { Copy(*static_cast<ScreencopyPart*>(data)); }
+};
+
+namespace {
+const zwlr_screencopy_frame_v1_listener kFrame = {ScreencopyFrameEvents::Buffer, ScreencopyFrameEvents::Flags,  ScreencopyFrameEvents::Ready,
+                                                  ScreencopyFrameEvents::Failed, ScreencopyFrameEvents::Damage, ScreencopyFrameEvents::Dmabuf,
+                                                  ScreencopyFrameEvents::BufferDone};
+}  // namespace
+
+Screencopy::Screencopy(wl_display* display, Finished finished)
+    : globals_(std::make_unique<Globals>()), finished_(std::move(finished))
+{
+    globals_->display = display;
+    globals_->registry.reset(wl_display_get_registry(display));
+    wl_registry_add_listener(globals_->registry.get(), &kRegistry, globals_.get());
+    wl_display_roundtrip(display);
+    for (Output& o : globals_->outputs)
+        globals_->Place(o);
+    wl_display_roundtrip(display);
+}
+
+Screencopy::~Screencopy() = default;
+
+bool Screencopy::Usable() const { return globals_->shm && globals_->manager && globals_->outputManager; }
+
+void Screencopy::Begin(const TRect& region)
+{
+    auto shot = std::make_unique<Shot>();
+    shot->owner = this;
+    shot->region = region;
+    shot->pixels = PixelBuffer(region.Width(), region.Height());
+    for (const Output& o : globals_->outputs) {
+        const TRect on = Intersection(region, o.bounds);
+        if (!o.placed || on.IsEmpty())
+            continue;
+        ScreencopyPart& part = shot->parts.emplace_back();
+        part.shot = shot.get();
+        part.on = on;
+        part.frame.reset(zwlr_screencopy_manager_v1_capture_output_region(
+            globals_->manager.get(), 0, o.output.get(), on.Left - o.bounds.Left, on.Top - o.bounds.Top, on.Width(),
+            on.Height()));
+        zwlr_screencopy_frame_v1_add_listener(part.frame.get(), &kFrame, &part);
+    }
+    shot->pending = shot->parts.size();
+    if (shot->pending == 0)  // on no output: all black at once
+        return finished_(shot->region, std::move(shot->pixels));
+    shots_.push_back(std::move(shot));
+}
+
+bool Screencopy::Covers(const TRect& area) const
+{
+    return std::any_of(shots_.begin(), shots_.end(), [&](const auto& s) { return Holds(s->region, area); });
+}
+
+void Screencopy::Done(Shot& shot)
+{
+    if (!shot.failed)
+        finished_(shot.region, std::move(shot.pixels));
+    shots_.remove_if([&](const auto& s) { return s.get() == &shot; });
+}
+
+}  // namespace vcl::qt::wayland

@@ -1,0 +1,162 @@
+// The Wayland screen against real compositors: on headless sway with two outputs, every
+// captured pixel is the screen's own (the background tells each pixel's position), across the
+// seam, off the outputs black, at an output's last pixel; nothing wakes once the asks stop; a
+// compositor without screencopy, or one that went away, reads nothing rather than wrong pixels.
+#include "qt/wayland/WaylandScreen.h"
+#include "support/PositionColour.h"
+#include "support/SwaySession.h"
+#include "support/WaylandSession.h"
+#include "support/XSession.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace testing_support {
+namespace {
+
+using vcl::PixelBuffer;
+using vcl::TRect;
+using vcl::qt::WaylandScreen;
+
+// Outputs of 640 x 480 at the origin and 320 x 240 to its right, 100 pixels down.
+const SwayOptions kTwoOutputs = {.outputs = {{640, 480, 0, 0}, {320, 240, 640, 100}}};
+
+bool OnOutput(int x, int y) { return (x >= 0 && x < 640 && y >= 0 && y < 480) || (x >= 640 && x < 960 && y >= 100 && y < 340); }
+
+void UseDisplay(const std::map<std::string, std::string>& env)
+{
+    for (const char* name : {"XDG_RUNTIME_DIR", "WAYLAND_DISPLAY"})
+        setenv(name, env.at(name).c_str(), 1);
+}
+
+// Asks as the tick does, every 10 ms, until a capture comes (or, after a while, gives up).
+std::optional<PixelBuffer> CaptureAsTheTickDoes(WaylandScreen& screen, const TRect& area)
+{
+    PixelBuffer out;
+    if (Eventually([&] { return screen.Capture(area, out); }, 10000))
+        return out;
+    return std::nullopt;
+}
+
+// The area of 18 x 18 pixels around a point, as a tick asks for it.
+TRect AroundPointer(int x, int y) { return {x - 9, y - 9, x + 9, y + 9}; }
+
+// The voluntary context switches of this process's thread of that name, from /proc.
+long Wakeups(const std::string& threadName)
+{
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name != threadName)
+            continue;
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                return std::stol(line.substr(line.find(':') + 1));
+    }
+    return -1;
+}
+
+class WaylandScreenOnSway : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string why;
+        sway = SwaySession::Start(kTwoOutputs, why);
+        if (!sway)
+            GTEST_SKIP() << why;
+        UseDisplay(sway->Env());
+        screen = std::make_unique<WaylandScreen>([] { return std::nullopt; });
+        ASSERT_TRUE(screen->Connected());
+    }
+    void TearDown() override { screen.reset(); }
+
+    std::unique_ptr<SwaySession> sway;
+    std::unique_ptr<WaylandScreen> screen;
+};
+
+TEST_F(WaylandScreenOnSway, EveryPixelIsTheScreensOwnAndOffTheOutputsBlack)
+{
+    struct Case {
+        const char* where;
+        int x, y;
+    };
+    const Case cases[] = {
+        {"inside the first output", 100, 200},
+        {"inside the second output", 800, 200},
+        {"across the seam of both", 640, 150},
+        {"at the second output's corner, the gap above it beside", 640, 100},
+        {"the first output's last pixel", 639, 479},
+        {"the second output's last pixel", 959, 339},
+        {"the layout's top-left corner", 0, 0},
+        {"in the gap above the second output", 800, 40},
+    };
+    for (const Case& c : cases) {
+        const TRect area = AroundPointer(c.x, c.y);
+        const auto pixels = CaptureAsTheTickDoes(*screen, area);
+        ASSERT_TRUE(pixels) << c.where;
+        ASSERT_EQ(pixels->Width, 18);
+        ASSERT_EQ(pixels->Height, 18);
+        int wrong = 0;
+        std::ostringstream first;
+        for (int y = 0; y < 18; ++y)
+            for (int x = 0; x < 18; ++x) {
+                const int gx = area.Left + x, gy = area.Top + y;
+                const std::uint32_t expected = 0xFF000000u | (OnOutput(gx, gy) ? PositionColour(gx, gy) : 0u);
+                if (pixels->At(x, y) != expected && wrong++ == 0)
+                    first << " first at " << gx << "," << gy << ": " << std::hex << pixels->At(x, y) << " for " << expected;
+            }
+        EXPECT_EQ(wrong, 0) << c.where << first.str();
+        EXPECT_EQ(pixels->At(9, 9), 0xFF000000u | (OnOutput(c.x, c.y) ? PositionColour(c.x, c.y) : 0u)) << c.where;
+    }
+}
+
+TEST_F(WaylandScreenOnSway, NothingWakesOnceTheAsksStop)
+{
+    ASSERT_TRUE(CaptureAsTheTickDoes(*screen, AroundPointer(300, 300)));
+    // Long past the last ask: the captures in flight have come and the worker sleeps.
+    std::this_thread::sleep_for(WaylandScreen::kIdleAfter * 4);
+    const long before = Wakeups("huepick-screen");
+    ASSERT_GE(before, 0) << "no capture thread";
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(Wakeups("huepick-screen"), before);
+    // What was captured before the pause is not given out after it, and asking again works.
+    PixelBuffer out;
+    EXPECT_FALSE(screen->Capture(AroundPointer(300, 300), out));
+    const auto again = CaptureAsTheTickDoes(*screen, AroundPointer(301, 300));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->At(9, 9), 0xFF000000u | PositionColour(301, 300));
+}
+
+TEST_F(WaylandScreenOnSway, ACompositorThatWentAwayReadsNothing)
+{
+    ASSERT_TRUE(CaptureAsTheTickDoes(*screen, AroundPointer(300, 300)));
+    sway.reset();
+    PixelBuffer out(1, 1, 0x12345678);
+    EXPECT_TRUE(Eventually([&] { return !screen->Capture(AroundPointer(400, 300), out); }));
+    EXPECT_FALSE(screen->Capture(AroundPointer(300, 300), out));
+    EXPECT_EQ(out.Pixels, std::vector<std::uint32_t>{0x12345678});
+}
+
+TEST(WaylandScreen, ACompositorWithoutScreencopyReadsNothing)
+{
+    WaylandSession weston;
+    UseDisplay({{"XDG_RUNTIME_DIR", weston.RuntimeDir()}, {"WAYLAND_DISPLAY", weston.Socket()}});
+    WaylandScreen screen([] { return std::nullopt; });
+    ASSERT_TRUE(screen.Connected());
+    PixelBuffer out(1, 1, 0x12345678);
+    for (int tick = 0; tick < 20; ++tick) {
+        EXPECT_FALSE(screen.Capture(AroundPointer(100, 100), out));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(out.Pixels, std::vector<std::uint32_t>{0x12345678});
+}
+
+}  // namespace
+}  // namespace testing_support
