@@ -136,6 +136,42 @@ TEST_F(Sampling, OverTheMagnifierThePictureRepeatsInwards)
     }
 }
 
+TEST_F(Sampling, OverAnUnchangedScreenTheMagnifierIsAFreshCopyAgain)
+{
+    // Whatever was drawn on the magnifier since the last tick, a tick over the same pixels
+    // leaves the plain copy with its marker, as a tick over new pixels does.
+    struct Case {
+        const char* name;
+        std::function<void()> drawOver;
+    };
+    const Case cases[] = {
+        {"only the marker", [] {}},
+        {"lines across the magnifier",
+         [] {
+             TCanvas& canvas = *Form1->PaintBox1->Canvas;
+             canvas.Pen->Color = clWhite;
+             canvas.MoveTo(0, 0);
+             canvas.LineTo(149, 149);
+             canvas.MoveTo(0, 140);
+             canvas.LineTo(149, 140);
+         }},
+        {"the picture replaced by a resize and back",
+         [] {
+             Form1->Panel2->Width = 100;
+             Form1->Panel2->Width = 154;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        screen.pointer = {100, 200};
+        Form1->Timer1Timer(Form1->Timer1);
+        c.drawOver();
+        Form1->Timer1Timer(Form1->Timer1);
+        ExpectMagnified([](int sx, int sy) { return FakeScreen::PatternAt(91 + sx, 191 + sy); });
+        ExpectReadings({100, 200}, FakeScreen::PatternAt(100, 200));
+    }
+}
+
 TEST_F(Sampling, AFailingStepStillReleasesTheDeviceContext)
 {
     screen.pointer = {100, 200};

@@ -57,13 +57,15 @@ bool MemoryDC::Write(int x, int y, const std::uint32_t* run, int count)
         ++first;
     while (last > first && row[last - 1] == run[last - 1 - x])
         --last;
+    drawnOver_ = Union(drawnOver_, Intersection({first, y, last, y + 1}, keptFor_));
 
     // Small changes are worth checking at the end of the event (a marker drawn over itself);
     // past this, the picture is changing anyway and is repainted without keeping what it was.
     constexpr std::size_t journalLimit = 1024;
-    if (journaled_ + (last - first) <= journalLimit) {
-        journal_.push_back({first, y, std::vector<std::uint32_t>(row + first, row + last)});
-        journaled_ += last - first;
+    const auto changed = static_cast<std::size_t>(last - first);
+    if (journaled_.size() + changed <= journalLimit) {
+        journal_.push_back({first, y, journaled_.size(), changed});
+        journaled_.insert(journaled_.end(), row + first, row + last);
     } else {
         unjournaled_ = Union(unjournaled_, {first, y, last, y + 1});
     }
@@ -82,10 +84,19 @@ bool MemoryDC::Write(int x, int y, const std::uint32_t* run, int count)
 void MemoryDC::KeepSource(const TRect& dest, const PixelBuffer& source)
 {
     keptFor_ = dest;
-    kept_ = source;
+    if (&source != &kept_)
+        kept_ = source;
+    drawnOver_ = {};
 }
 
-const PixelBuffer* MemoryDC::KeptSource(const TRect& dest) const { return dest == keptFor_ ? &kept_ : nullptr; }
+std::optional<HDC__::Kept> MemoryDC::KeptSource(const TRect& dest) const
+{
+    if (dest != keptFor_)
+        return std::nullopt;
+    return Kept{kept_, drawnOver_};
+}
+
+void MemoryDC::Replaced() { drawnOver_ = keptFor_; }
 
 void MemoryDC::Commit()
 {
@@ -94,27 +105,39 @@ void MemoryDC::Commit()
     // as they were before this event, to compare with what they are now.
     TRect area;
     for (const Before& before : journal_)
-        area = Union(area, {before.x, before.y, before.x + static_cast<int>(before.pixels.size()), before.y + 1});
-    area = {std::max(area.Left, 0), std::max(area.Top, 0), std::min(area.Right, pixels_.Width),
-            std::min(area.Bottom, pixels_.Height)};  // the surface may have shrunk meanwhile
+        area = Union(area, {before.x, before.y, before.x + static_cast<int>(before.count), before.y + 1});
+    area = Intersection(area, {0, 0, pixels_.Width, pixels_.Height});  // the surface may have shrunk meanwhile
     if (!unjournaled_.IsEmpty()) {
         changed = Union(changed, area);  // changing all over: no point comparing
     } else if (!area.IsEmpty()) {
-        PixelBuffer original;
-        Read(area, original);
+        const auto width = static_cast<std::size_t>(area.Width());
+        before_.Width = area.Width();
+        before_.Height = area.Height();
+        before_.Pixels.resize(width * static_cast<std::size_t>(area.Height()));
+        for (int y = area.Top; y < area.Bottom; ++y)
+            std::copy_n(&pixels_.At(area.Left, y), width, &before_.At(0, y - area.Top));
         for (auto entry = journal_.rbegin(); entry != journal_.rend(); ++entry)
-            for (std::size_t i = 0; i < entry->pixels.size(); ++i)
-                if (original.Contains(entry->x - area.Left + static_cast<int>(i), entry->y - area.Top))
-                    original.At(entry->x - area.Left + static_cast<int>(i), entry->y - area.Top) = entry->pixels[i];
+            for (std::size_t i = 0; i < entry->count; ++i)
+                if (before_.Contains(entry->x - area.Left + static_cast<int>(i), entry->y - area.Top))
+                    before_.At(entry->x - area.Left + static_cast<int>(i), entry->y - area.Top) =
+                        journaled_[entry->first + i];
         TRect differs;
-        for (int y = 0; y < original.Height; ++y)
-            for (int x = 0; x < original.Width; ++x)
-                if (original.At(x, y) != pixels_.At(area.Left + x, area.Top + y))
-                    differs = Union(differs, Bounds(area.Left + x, area.Top + y, 1, 1));
+        for (int y = 0; y < before_.Height; ++y) {
+            const std::uint32_t* was = &before_.At(0, y);
+            const std::uint32_t* is = &pixels_.At(area.Left, area.Top + y);
+            if (std::equal(was, was + width, is))
+                continue;
+            int first = 0, last = before_.Width;
+            while (was[first] == is[first])
+                ++first;
+            while (was[last - 1] == is[last - 1])
+                --last;
+            differs = Union(differs, {area.Left + first, area.Top + y, area.Left + last, area.Top + y + 1});
+        }
         changed = Union(changed, differs);
     }
     journal_.clear();
-    journaled_ = 0;
+    journaled_.clear();
     unjournaled_ = {};
     commitPending_ = false;
     if (!changed.IsEmpty())
@@ -150,33 +173,39 @@ BOOL GetCursorPos(TPoint* Point)
 
 namespace {
 
-// Stretches source over the destination rectangle, clipped to the target.
-void Stretch(const PixelBuffer& source, HDC Dest, int XDest, int YDest, int WidthDest, int HeightDest)
+// Stretches source over the destination rectangle dest, drawing only the part inside `only`
+// and on the target.
+void Stretch(const PixelBuffer& source, HDC Dest, const TRect& dest, const TRect& only)
 {
     const PixelBuffer& target = *Dest->Pixels();
-    const int WidthSrc = source.Width, HeightSrc = source.Height;
-    // The part of the destination that lies on the target.
-    const int left = std::max(0, -XDest), right = std::min(WidthDest, target.Width - XDest);
-    const int top = std::max(0, -YDest), bottom = std::min(HeightDest, target.Height - YDest);
-    if (left >= right || top >= bottom)
+    const TRect part = Intersection(Intersection(only, dest), {0, 0, target.Width, target.Height});
+    if (part.IsEmpty())
         return;
     // Destination pixel d takes source pixel floor(d * source size / destination size). Each
     // source row is stretched once; destination rows showing the same source row repeat it.
-    const int width = right - left;
-    std::vector<int> columns(static_cast<std::size_t>(width));
-    for (int i = 0; i < width; ++i)
-        columns[static_cast<std::size_t>(i)] = static_cast<int>(static_cast<long long>(left + i) * WidthSrc / WidthDest);
-    std::vector<std::uint32_t> row(static_cast<std::size_t>(width));
+    const int widthDest = dest.Width(), heightDest = dest.Height();
+    const int left = part.Left - dest.Left, width = part.Width();
+    static std::vector<std::uint32_t> row;  // one row at a time, reused from copy to copy
+    row.resize(static_cast<std::size_t>(width));
     int rowSource = -1;
-    for (int dy = top; dy < bottom; ++dy) {
-        const int sy = static_cast<int>(static_cast<long long>(dy) * HeightSrc / HeightDest);
+    for (int dy = part.Top - dest.Top; dy < part.Bottom - dest.Top; ++dy) {
+        const int sy = static_cast<int>(static_cast<long long>(dy) * source.Height / heightDest);
         if (sy != rowSource) {
             const std::uint32_t* from = &source.Pixels[static_cast<std::size_t>(sy) * source.Width];
-            for (int i = 0; i < width; ++i)
-                row[static_cast<std::size_t>(i)] = from[columns[static_cast<std::size_t>(i)]] | 0xFF000000u;
+            // Column by column without dividing: sx and the remainder step on by the source width.
+            const long long start = static_cast<long long>(left) * source.Width;
+            int sx = static_cast<int>(start / widthDest), remainder = static_cast<int>(start % widthDest);
+            for (int i = 0; i < width; ++i) {
+                row[static_cast<std::size_t>(i)] = from[sx] | 0xFF000000u;
+                remainder += source.Width;
+                while (remainder >= widthDest) {
+                    remainder -= widthDest;
+                    ++sx;
+                }
+            }
             rowSource = sy;
         }
-        Dest->Write(XDest + left, YDest + dy, row.data(), width);
+        Dest->Write(part.Left, dest.Top + dy, row.data(), width);
     }
 }
 
@@ -189,15 +218,21 @@ BOOL StretchBlt(HDC Dest, int XDest, int YDest, int WidthDest, int HeightDest, H
         HeightSrc <= 0)
         return 0;
     const TRect dest = Bounds(XDest, YDest, WidthDest, HeightDest);
-    PixelBuffer source;
-    if (!Src->Read(Bounds(XSrc, YSrc, WidthSrc, HeightSrc), source)) {
+    static PixelBuffer source;  // reused from copy to copy
+    const bool read = Src->Read(Bounds(XSrc, YSrc, WidthSrc, HeightSrc), source);
+    const std::optional<HDC__::Kept> kept = Dest->KeptSource(dest);
+    const bool keptFits = kept && kept->source.Width == WidthSrc && kept->source.Height == HeightSrc;
+    if (!read) {
         // The copy fails as a whole, and the target shows again what the last copy drew.
-        if (const PixelBuffer* kept = Dest->KeptSource(dest);
-            kept && kept->Width == WidthSrc && kept->Height == HeightSrc)
-            Stretch(*kept, Dest, XDest, YDest, WidthDest, HeightDest);
+        if (keptFits) {
+            Stretch(kept->source, Dest, dest, kept->drawnOver);
+            Dest->KeepSource(dest, kept->source);
+        }
         return 0;
     }
-    Stretch(source, Dest, XDest, YDest, WidthDest, HeightDest);
+    // The same pixels as the last copy's: only what was drawn over them since is drawn again.
+    const bool same = keptFits && kept->source.Pixels == source.Pixels;
+    Stretch(source, Dest, dest, same ? kept->drawnOver : dest);
     Dest->KeepSource(dest, source);
     return 1;
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vcl {
@@ -25,9 +26,14 @@ struct HDC__ {
     virtual bool Write(int, int, const std::uint32_t*, int) { return false; }
     // The source of the last copy into a destination rectangle, kept by memory surfaces: a
     // copy whose source cannot be read shows it again, so the picture and the pixels read
-    // from it stay as they were (the marker drawn over it last time included).
+    // from it stay as they were (the marker drawn over it last time included). A copy of the
+    // same source again only needs to redraw what was drawn over the rectangle since.
+    struct Kept {
+        const PixelBuffer& source;
+        TRect drawnOver;
+    };
     virtual void KeepSource(const TRect&, const PixelBuffer&) {}
-    virtual const PixelBuffer* KeptSource(const TRect&) const { return nullptr; }
+    virtual std::optional<Kept> KeptSource(const TRect&) const { return std::nullopt; }
 };
 
 // A memory surface that asks for a repaint of what drawing really changed: once the current
@@ -39,24 +45,29 @@ public:
     const PixelBuffer* Pixels() const override { return &pixels_; }
     bool Write(int x, int y, const std::uint32_t* run, int count) override;
     void KeepSource(const TRect& dest, const PixelBuffer& source) override;
-    const PixelBuffer* KeptSource(const TRect& dest) const override;
+    std::optional<Kept> KeptSource(const TRect& dest) const override;
+    // The surface's pixels were replaced (resized): nothing on it is a copy's any more.
+    void Replaced();
 
 private:
-    // What a run of pixels held before this event's drawing first changed it.
+    // What a run of pixels held before this event's drawing first changed it: `count` pixels
+    // of the journal's store from `first`.
     struct Before {
         int x, y;
-        std::vector<std::uint32_t> pixels;
+        std::size_t first, count;
     };
     void Commit();
 
     PixelBuffer& pixels_;
     std::function<void(const TRect&)> invalidate_;
     std::vector<Before> journal_;
-    std::size_t journaled_ = 0;
+    std::vector<std::uint32_t> journaled_;
     TRect unjournaled_;  // changes past the journal's limit, repainted without comparing
     bool commitPending_ = false;
     TRect keptFor_;
     PixelBuffer kept_;
+    TRect drawnOver_;  // where the kept rectangle was drawn on since its copy
+    PixelBuffer before_;  // the journal's area as it was, rebuilt at each commit
     std::shared_ptr<char> alive_ = std::make_shared<char>();
 };
 

@@ -112,6 +112,7 @@ void TPaintBox::BoundsChanged()
     // Until something is drawn the box shows what lies beneath it.
     const TColor beneath = ColorToRGB(Parent ? *Parent->Color : *Color);
     image_ = PixelBuffer(Width, Height, PixelOf(beneath));
+    static_cast<MemoryDC&>(*dc_).Replaced();
 }
 
 void TPaintBox::Paint(PaintSurface& surface) const { surface.DrawPixels(0, 0, image_, std::nullopt); }
