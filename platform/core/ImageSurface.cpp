@@ -28,13 +28,19 @@ void ImageSurface::DrawPixels(int x, int y, const PixelBuffer& pixels, std::opti
     if (area.IsEmpty())
         return;
     const std::uint32_t key = transparent ? PixelOf(*transparent) : 0;
+    const int width = area.Width();
     for (int py = area.Top; py < area.Bottom; ++py) {
         const std::uint32_t* from = pixels.Pixels.data() + static_cast<std::size_t>(py - top) * pixels.Width + (area.Left - left);
         std::uint32_t* to = &picture_.At(area.Left, py);
-        for (int i = 0; i < area.Width(); ++i) {
-            const std::uint32_t pixel = from[i] | 0xFF000000u;
-            if (!transparent || pixel != key)
-                to[i] = pixel;
+        // Two plain loops the compiler can run several pixels at a time.
+        if (transparent) {
+            for (int i = 0; i < width; ++i) {
+                const std::uint32_t pixel = from[i] | 0xFF000000u;
+                to[i] = pixel == key ? to[i] : pixel;
+            }
+        } else {
+            for (int i = 0; i < width; ++i)
+                to[i] = from[i] | 0xFF000000u;
         }
     }
 }
