@@ -13,6 +13,12 @@ namespace vcl::qt {
 
 namespace {
 
+// How far the pointer may stray from where it is expected, at least and at most, and the area
+// the program reads around it (9 pixels on each side), for the pixels read with the pointer.
+constexpr int kLeastStray = 2, kMostStray = 16, kReach = 9;
+// Pixels read with the pointer stand for the screen only for a moment.
+constexpr auto kFresh = std::chrono::milliseconds(5);
+
 // The screen number DISPLAY names (":1.1" is screen 1).
 std::size_t DisplayScreen()
 {
@@ -26,7 +32,7 @@ std::size_t DisplayScreen()
 
 }  // namespace
 
-XcbScreen::XcbScreen(Link link) : qts_(x11::Connection()), ownWanted_(link == Link::Own)
+XcbScreen::XcbScreen(Link link) : qts_(x11::Connection()), ownWanted_(link == Link::Own), leeway_(kMostStray)
 {
     // Only where Qt itself runs on X11, and then on the display Qt uses.
     if (!qts_)
@@ -77,20 +83,34 @@ bool XcbScreen::Capture(const TRect& area, PixelBuffer& out)
     }
 }
 
-XcbScreen::Read XcbScreen::ReadArea(xcb_connection_t* c, const x11::RootScreen& screen, const TRect& area, PixelBuffer& out) const
+namespace {
+
+// Sizes a buffer for an area, keeping its memory where it has enough.
+void Fit(PixelBuffer& buffer, const TRect& area)
+{
+    buffer.Width = area.Width();
+    buffer.Height = area.Height();
+    buffer.Pixels.resize(static_cast<std::size_t>(buffer.Width) * static_cast<std::size_t>(buffer.Height));
+}
+
+}  // namespace
+
+XcbScreen::Read XcbScreen::ReadArea(xcb_connection_t* c, const x11::RootScreen& screen, const TRect& area, PixelBuffer& out)
 {
     // Black wherever the area lies off the root, which refuses any request reaching past its edges.
-    PixelBuffer pixels(area.Width(), area.Height());
+    Fit(reading_, area);
     const int left = std::max(area.Left, 0), top = std::max(area.Top, 0);
     const int right = std::min(area.Right, screen.width), bottom = std::min(area.Bottom, screen.height);
+    const TRect on{left, top, right, bottom};
+    if (on != area)
+        std::fill(reading_.Pixels.begin(), reading_.Pixels.end(), 0xFF000000u);
     if (right > left && bottom > top) {
-        const TRect on{left, top, right, bottom};
-        const Read read = Receive(c, Request(c, screen.root, on), *screen.format, on, pixels,
+        const Read read = Receive(c, Request(c, screen.root, on), *screen.format, on, reading_,
                                   {left - area.Left, top - area.Top});
         if (read != Read::Done)
             return read;
     }
-    out = std::move(pixels);
+    std::swap(out, reading_);
     return Read::Done;
 }
 
@@ -116,40 +136,33 @@ XcbScreen::Read XcbScreen::Receive(xcb_connection_t* c, xcb_get_image_cookie_t c
     return Read::Done;
 }
 
-namespace {
-
-// How far the pointer may stray from where it is expected, and the area the program reads
-// around it (9 pixels on each side), for the pixels read with the pointer.
-constexpr int kStray = 16, kReach = 9;
-// Pixels read with the pointer stand for the screen only for a moment.
-constexpr auto kFresh = std::chrono::milliseconds(5);
-
-}  // namespace
-
 TPoint XcbScreen::CursorPos()
 {
     // The pointer says which screen it is on; that screen is the one captured from then on.
     // Asked for in the same round trip: the pixels around where the pointer is expected, moving
     // on as it moved since the last time.
-    prefetch_.reset();
+    prefetch_.valid = false;
     const x11::RootScreen* screen = Current();
     if (!screen)
         return pointer_;
     xcb_connection_t* c = Channel();
     const auto pointerCookie = xcb_query_pointer(c, screen->root);
     const TPoint expected{2 * pointer_.X - previous_.X, 2 * pointer_.Y - previous_.Y};
-    const int reach = kReach + kStray;
+    const int reach = kReach + leeway_;
     const TRect around{std::max(expected.X - reach, 0), std::max(expected.Y - reach, 0),
                        std::min(expected.X + reach, screen->width), std::min(expected.Y + reach, screen->height)};
     std::optional<xcb_get_image_cookie_t> imageCookie;
     if (screen->format && !around.IsEmpty())
         imageCookie = Request(c, screen->root, around);
     const auto reply = x11::Own(xcb_query_pointer_reply(c, pointerCookie, nullptr));
-    std::optional<Prefetch> read;
     if (imageCookie) {
-        PixelBuffer pixels(around.Width(), around.Height());
-        if (Receive(c, *imageCookie, *screen->format, around, pixels, {0, 0}) == Read::Done)
-            read = Prefetch{current_, around, std::move(pixels), std::chrono::steady_clock::now()};
+        Fit(prefetch_.pixels, around);
+        if (Receive(c, *imageCookie, *screen->format, around, prefetch_.pixels, {0, 0}) == Read::Done) {
+            prefetch_.valid = true;
+            prefetch_.screen = current_;
+            prefetch_.area = around;
+            prefetch_.taken = std::chrono::steady_clock::now();
+        }
     }
     if (!reply)
         return pointer_;
@@ -158,32 +171,35 @@ TPoint XcbScreen::CursorPos()
             current_ = i;
     previous_ = pointer_;
     pointer_ = {reply->root_x, reply->root_y};
+    const int strayed = std::max(std::abs(pointer_.X - expected.X), std::abs(pointer_.Y - expected.Y));
+    leeway_ = std::clamp(std::max(strayed + kLeastStray, leeway_ - 1), kLeastStray, kMostStray);
     // Pixels of another screen than the pointer's are of no use.
-    if (read && read->screen == current_)
-        prefetch_ = std::move(read);
+    if (prefetch_.screen != current_)
+        prefetch_.valid = false;
     return pointer_;
 }
 
 bool XcbScreen::TakePrefetched(const TRect& area, PixelBuffer& out)
 {
-    std::optional<Prefetch> prefetch = std::move(prefetch_);
-    prefetch_.reset();
-    if (!prefetch || prefetch->screen != current_ || std::chrono::steady_clock::now() - prefetch->taken > kFresh)
+    const bool valid = prefetch_.valid;
+    prefetch_.valid = false;
+    if (!valid || prefetch_.screen != current_ || std::chrono::steady_clock::now() - prefetch_.taken > kFresh)
         return false;
     // An area reaching past the known size goes the long way: the screen may have grown.
     const x11::RootScreen& screen = screens_[current_];
     if (area.Right > screen.width || area.Bottom > screen.height)
         return false;
     const TRect on{std::max(area.Left, 0), std::max(area.Top, 0), area.Right, area.Bottom};
-    const TRect& have = prefetch->area;
+    const TRect& have = prefetch_.area;
     if (on.Left < have.Left || on.Top < have.Top || on.Right > have.Right || on.Bottom > have.Bottom)
         return false;
     // Black wherever the area lies off the root, as a reading of its own gives.
-    PixelBuffer pixels(area.Width(), area.Height());
+    Fit(out, area);
+    if (on != area)
+        std::fill(out.Pixels.begin(), out.Pixels.end(), 0xFF000000u);
     for (int y = on.Top; y < on.Bottom; ++y)
-        for (int x = on.Left; x < on.Right; ++x)
-            pixels.At(x - area.Left, y - area.Top) = prefetch->pixels.At(x - have.Left, y - have.Top);
-    out = std::move(pixels);
+        std::copy_n(&prefetch_.pixels.At(on.Left - have.Left, y - have.Top), on.Width(),
+                    &out.At(on.Left - area.Left, y - area.Top));
     return true;
 }
 

@@ -35,7 +35,7 @@ public:
 private:
     enum class Read { Done, Refused, Failed };
     xcb_connection_t* Channel();
-    Read ReadArea(xcb_connection_t* c, const x11::RootScreen& screen, const TRect& area, PixelBuffer& out) const;
+    Read ReadArea(xcb_connection_t* c, const x11::RootScreen& screen, const TRect& area, PixelBuffer& out);
     // Asks for the pixels of a rectangle that lies on the root; Receive decodes the reply into
     // out with the rectangle's top-left at `at`.
     static xcb_get_image_cookie_t Request(xcb_connection_t* c, xcb_window_t root, const TRect& on);
@@ -44,9 +44,10 @@ private:
     // The pixels read together with the pointer, around where it was expected: a capture
     // that follows at once and lies within them needs no round trip of its own.
     struct Prefetch {
+        bool valid = false;
         std::size_t screen = 0;
         TRect area;
-        PixelBuffer pixels;
+        PixelBuffer pixels;  // kept from tick to tick, so its memory is reused
         std::chrono::steady_clock::time_point taken;
     };
     bool TakePrefetched(const TRect& area, PixelBuffer& out);
@@ -58,7 +59,11 @@ private:
     std::size_t current_ = 0;
     TPoint pointer_;
     TPoint previous_;
-    std::optional<Prefetch> prefetch_;
+    // How far around the expected position the pixels are read: as far as the pointer last
+    // strayed from where it was expected, narrowing again step by step while it keeps to it.
+    int leeway_;
+    Prefetch prefetch_;
+    PixelBuffer reading_;  // a capture decoded here, then swapped with the caller's buffer
 };
 
 }  // namespace vcl::qt
