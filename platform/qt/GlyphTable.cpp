@@ -32,16 +32,34 @@ std::u32string DecodeUtf8(const std::string& text)
 
 GlyphTable::GlyphTable(std::unique_ptr<GlyphSource> source) : source_(std::move(source)) {}
 
+namespace {
+
+bool IsPrintableAscii(char32_t c, char32_t first, char32_t count) { return c >= first && c - first < count; }
+
+}  // namespace
+
 const GlyphImage& GlyphTable::Glyph(char32_t character)
 {
-    const auto found = glyphs_.find(character);
-    if (found != glyphs_.end())
-        return found->second;
-    return glyphs_.emplace(character, source_->Render(character)).first->second;
+    const bool ascii = IsPrintableAscii(character, kFirstAscii, kAsciiCount);
+    if (ascii && asciiGlyphs_[character - kFirstAscii])
+        return *asciiGlyphs_[character - kFirstAscii];
+    auto found = glyphs_.find(character);
+    if (found == glyphs_.end())
+        found = glyphs_.emplace(character, source_->Render(character)).first;
+    if (ascii)
+        asciiGlyphs_[character - kFirstAscii] = &found->second;  // a map's elements stay where they are
+    return found->second;
 }
 
 int GlyphTable::Kerning(char32_t first, char32_t second)
 {
+    if (IsPrintableAscii(first, kFirstAscii, kAsciiCount) && IsPrintableAscii(second, kFirstAscii, kAsciiCount)) {
+        asciiKerning_.resize(static_cast<std::size_t>(kAsciiCount) * kAsciiCount, kNotAsked);
+        int& known = asciiKerning_[(first - kFirstAscii) * kAsciiCount + (second - kFirstAscii)];
+        if (known == kNotAsked)
+            known = source_->Kerning(first, second);
+        return known;
+    }
     const std::uint64_t pair = static_cast<std::uint64_t>(first) << 32 | second;
     const auto found = kerning_.find(pair);
     if (found != kerning_.end())
@@ -49,9 +67,18 @@ int GlyphTable::Kerning(char32_t first, char32_t second)
     return kerning_.emplace(pair, source_->Kerning(first, second)).first->second;
 }
 
+const std::u32string& GlyphTable::Characters(const std::string& text)
+{
+    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii)
+        return characters_ = DecodeUtf8(text);
+    characters_.assign(text.begin(), text.end());
+    return characters_;
+}
+
 TSize GlyphTable::Extent(const std::string& text)
 {
-    const std::u32string characters = DecodeUtf8(text);
+    const std::u32string& characters = Characters(text);
     int width = 0;
     for (std::size_t i = 0; i < characters.size(); ++i) {
         width += Glyph(characters[i]).advance;
@@ -90,16 +117,20 @@ void GlyphTable::Draw(PixelBuffer& target, const TRect& clip, int x, int y, cons
     const std::uint32_t colour = PixelOf(color);
     const TRect bounds{std::max(clip.Left, 0), std::max(clip.Top, 0), std::min(clip.Right, target.Width),
                        std::min(clip.Bottom, target.Height)};
-    const std::u32string characters = DecodeUtf8(text);
+    const std::u32string& characters = Characters(text);
     const int baseline = y + source_->Ascent();
     int pen = x;
     for (std::size_t i = 0; i < characters.size(); ++i) {
         const GlyphImage& glyph = Glyph(characters[i]);
         const int left = pen + glyph.left, top = baseline + glyph.top;
-        for (int gy = std::max(0, bounds.Top - top); gy < std::min(glyph.height, bounds.Bottom - top); ++gy)
-            for (int gx = std::max(0, bounds.Left - left); gx < std::min(glyph.width, bounds.Right - left); ++gx)
-                if (const std::uint8_t a = glyph.coverage[static_cast<std::size_t>(gy * glyph.width + gx)])
-                    target.At(left + gx, top + gy) = Blend(target.At(left + gx, top + gy), colour, a);
+        const int fromX = std::max(0, bounds.Left - left), toX = std::min(glyph.width, bounds.Right - left);
+        for (int gy = std::max(0, bounds.Top - top); gy < std::min(glyph.height, bounds.Bottom - top); ++gy) {
+            const std::uint8_t* coverage = glyph.coverage.data() + static_cast<std::size_t>(gy) * glyph.width;
+            std::uint32_t* row = &target.At(0, top + gy);
+            for (int gx = fromX; gx < toX; ++gx)
+                if (const std::uint8_t a = coverage[gx])
+                    row[left + gx] = Blend(row[left + gx], colour, a);
+        }
         pen += glyph.advance;
         if (i + 1 < characters.size())
             pen += Kerning(characters[i], characters[i + 1]);

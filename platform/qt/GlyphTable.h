@@ -6,7 +6,9 @@
 #include <vcl/PixelBuffer.h>
 #include <vcl/Types.h>
 
+#include <array>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -45,10 +47,18 @@ public:
 private:
     const GlyphImage& Glyph(char32_t character);
     int Kerning(char32_t first, char32_t second);
+    // The text's characters, in a buffer kept from caption to caption.
+    const std::u32string& Characters(const std::string& text);
 
     std::unique_ptr<GlyphSource> source_;
     std::unordered_map<char32_t, GlyphImage> glyphs_;
     std::unordered_map<std::uint64_t, int> kerning_;
+    // Printable ASCII, which every caption of the readouts is made of, looked up by index.
+    static constexpr char32_t kFirstAscii = 0x20, kAsciiCount = 0x60;
+    std::array<const GlyphImage*, kAsciiCount> asciiGlyphs_{};
+    static constexpr int kNotAsked = std::numeric_limits<int>::min();
+    std::vector<int> asciiKerning_;  // kAsciiCount * kAsciiCount pairs once one is asked for
+    std::u32string characters_;
 };
 
 // The characters of UTF-8 text; a byte that starts no valid sequence stands for U+FFFD.
