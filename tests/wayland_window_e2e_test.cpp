@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 
 using namespace testing_support;
@@ -21,13 +22,15 @@ constexpr int kFrameX = 293, kFrameY = 133, kClientX = kFrameX + 3, kClientY = k
 
 class WindowOnSway : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { StartPicker({}); }
+
+    void StartPicker(const std::map<std::string, std::string>& env)
     {
         std::string why;
         sway = SwaySession::Start({.outputs = {{1024, 768, 0, 0}, {800, 600, 1024, 100}}}, why);
         if (!sway)
             GTEST_SKIP() << why;
-        picker = sway->Start({HUEPICK_BINARY}, {}, sway->Path("huepick.log"));
+        picker = sway->Start({HUEPICK_BINARY}, env, sway->Path("huepick.log"));
         ASSERT_TRUE(ShownAt(kClientX, kClientY)) << "no window; see " << sway->Path("huepick.log");
     }
 
@@ -93,17 +96,35 @@ TEST_F(WindowOnSway, TheCloseBoxHides)
     EXPECT_TRUE(picker->Running());
 }
 
-TEST_F(WindowOnSway, DraggingTheCaptionMovesTheWindow)
+TEST_F(WindowOnSway, DraggingTheCaptionMovesTheWindowAlsoOntoTheOtherOutput)
 {
     const VirtualPointer& pointer = sway->Pointer();
-    pointer.Move(kFrameX + 40, kFrameY + 8);
-    pointer.Down();
-    for (int step = 1; step <= 4; ++step)
-        pointer.Move(kFrameX + 40 + 25 * step, kFrameY + 8 + 20 * step);
-    pointer.Up();
+    const auto drag = [&](int fromX, int fromY, int byX, int byY) {
+        pointer.Move(fromX, fromY);
+        pointer.Down();
+        for (int step = 1; step <= 4; ++step)
+            pointer.Move(fromX + byX * step / 4, fromY + byY * step / 4);
+        pointer.Up();
+    };
+    drag(kFrameX + 40, kFrameY + 8, 100, 80);
     EXPECT_TRUE(ShownAt(kClientX + 100, kClientY + 80));
     EXPECT_EQ(sway->PixelAt(kFrameX + 100, kFrameY + 80), kFace);
     EXPECT_TRUE(BackgroundAt(kClientX + 20, kClientY + 20));
+
+    // Onto the second output (from 1024,100): the window goes over to it at the release.
+    drag(kFrameX + 140, kFrameY + 88, 1000, 200);
+    EXPECT_TRUE(ShownAt(kClientX + 1100, kClientY + 280));
+    EXPECT_EQ(sway->PixelAt(kFrameX + 1100, kFrameY + 280), kFace);
 }
+
+// DISPLAY set beside a compositor that lets the picker read the screen: the window is on the
+// compositor, not on the X server.
+class WindowOnSwayWithDisplaySet : public WindowOnSway {
+protected:
+    void SetUp() override { StartPicker({{"DISPLAY", x.Display()}}); }
+    XSession x{{.windowManager = false}};
+};
+
+TEST_F(WindowOnSwayWithDisplaySet, TheWaylandPathIsTaken) { EXPECT_TRUE(picker->Running()); }
 
 }  // namespace
