@@ -20,18 +20,17 @@ TPoint Minus(TPoint a, TPoint b) { return {a.X - b.X, a.Y - b.Y}; }
 
 LayerWindow::LayerWindow(TForm& form, Display& display) : form_(form), display_(display) {}
 
-LayerWindow::~LayerWindow() { Unmap(); }
+LayerWindow::~LayerWindow() { Destroy(); }
 
 void LayerWindow::SetBounds(const TRect& bounds)
 {
     const TSize size = ToolFrameSize({bounds.Width(), bounds.Height()});
     if (size.cx != frame_.Width || size.cy != frame_.Height) {
-        const bool mapped = surface_ != nullptr;
-        Unmap();
+        Destroy();
         frame_ = PixelBuffer(size.cx, size.cy, PixelOf(ColorToRGB(clBtnFace)));
         RepaintFrame();
         frameAt_ = {bounds.Left, bounds.Top};
-        if (mapped)
+        if (visible_)
             Map();
         return;
     }
@@ -41,10 +40,7 @@ void LayerWindow::SetBounds(const TRect& bounds)
 void LayerWindow::SetVisible(bool visible)
 {
     visible_ = visible;
-    if (!visible)
-        Unmap();
-    else if (!surface_)
-        Map();
+    visible ? Map() : Hide();
 }
 
 TPoint LayerWindow::ClientOrigin() const { return Plus(frameAt_, ToolFrameClientOffset); }
@@ -75,21 +71,24 @@ void LayerWindow::Present(const PixelBuffer& picture, const std::vector<TRect>& 
 
 void LayerWindow::Map()
 {
-    if (frame_.Width == 0)
+    if (frame_.Width == 0 || mapped_)
         return;
-    surface_.reset(wl_compositor_create_surface(display_.Compositor()));
-    display_.ThePointer().Attach(surface_.get(), *this);
-    const Output* output = display_.OutputAt(frameAt_);
-    output_ = output ? output->name : 0;
-    layer_.reset(zwlr_layer_shell_v1_get_layer_surface(display_.LayerShell(), surface_.get(),
-                                                       output ? output->output.get() : nullptr,
-                                                       ZWLR_LAYER_SHELL_V1_LAYER_TOP, "huepick"));
-    static const zwlr_layer_surface_v1_listener listener = {
-        .configure = [](void* data, zwlr_layer_surface_v1*, std::uint32_t serial, std::uint32_t,
-                        std::uint32_t) { static_cast<LayerWindow*>(data)->Configured(serial); },
-        .closed = [](void* data, zwlr_layer_surface_v1*) { static_cast<LayerWindow*>(data)->Closed(); },
-    };
-    zwlr_layer_surface_v1_add_listener(layer_.get(), &listener, this);
+    if (!surface_) {
+        surface_.reset(wl_compositor_create_surface(display_.Compositor()));
+        display_.ThePointer().Attach(surface_.get(), *this);
+        const Output* output = display_.OutputAt(frameAt_);
+        output_ = output ? output->name : 0;
+        layer_.reset(zwlr_layer_shell_v1_get_layer_surface(display_.LayerShell(), surface_.get(),
+                                                           output ? output->output.get() : nullptr,
+                                                           ZWLR_LAYER_SHELL_V1_LAYER_TOP, "huepick"));
+        static const zwlr_layer_surface_v1_listener listener = {
+            .configure = [](void* data, zwlr_layer_surface_v1*, std::uint32_t serial, std::uint32_t,
+                            std::uint32_t) { static_cast<LayerWindow*>(data)->Configured(serial); },
+            .closed = [](void* data, zwlr_layer_surface_v1*) { static_cast<LayerWindow*>(data)->Closed(); },
+        };
+        zwlr_layer_surface_v1_add_listener(layer_.get(), &listener, this);
+    }
+    // Mapped anew: the state is sent again, and the compositor's configure brings the pixels.
     zwlr_layer_surface_v1_set_size(layer_.get(), static_cast<std::uint32_t>(frame_.Width),
                                    static_cast<std::uint32_t>(frame_.Height));
     zwlr_layer_surface_v1_set_anchor(layer_.get(),
@@ -100,6 +99,8 @@ void LayerWindow::Map()
                                                      ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
     PlaceOnOutput();
     wl_surface_commit(surface_.get());
+    mapped_ = true;
+    configured_ = false;
     for (std::size_t i = 0; i < buffers_.size(); ++i) {
         buffers_[i] = ShmBuffer::Make(display_.Shm(), frame_.Width, frame_.Height);
         if (buffers_[i])
@@ -108,25 +109,39 @@ void LayerWindow::Map()
     }
 }
 
-void LayerWindow::Unmap()
+void LayerWindow::Hide()
 {
-    if (surface_)
-        display_.ThePointer().Detach(surface_.get());
+    // The surface stays, only without pixels: a press on it that holds the pointer keeps the
+    // compositor's grab, so its release still comes.
+    if (!mapped_)
+        return;
+    wl_surface_attach(surface_.get(), nullptr, 0, 0);
+    wl_surface_commit(surface_.get());
+    mapped_ = configured_ = false;
     frameCallback_.reset();
-    layer_.reset();
-    surface_.reset();
-    // The compositor need not give back buffers of a surface gone: new ones at the next map.
+    // The compositor need not give back the buffers of an unmapped surface: new ones next time.
     for (auto& buffer : buffers_)
         buffer.reset();
-    configured_ = false;
+    if (std::exchange(closeBoxPressed_, false))
+        RepaintFrame();
+}
+
+void LayerWindow::Destroy()
+{
+    Hide();
+    if (surface_)
+        display_.ThePointer().Detach(surface_.get());
+    layer_.reset();
+    surface_.reset();
     gesture_ = Gesture::None;
-    closeBoxPressed_ = false;
     leftDown_ = rightDown_ = middleDown_ = false;
 }
 
 void LayerWindow::Configured(std::uint32_t serial)
 {
     zwlr_layer_surface_v1_ack_configure(layer_.get(), serial);
+    if (!mapped_)
+        return;
     if (!configured_)
         damage_ = {0, 0, frame_.Width, frame_.Height};
     configured_ = true;
@@ -136,10 +151,10 @@ void LayerWindow::Configured(std::uint32_t serial)
 void LayerWindow::Closed()
 {
     // The compositor took the surface away (its output went): show it again where it can.
-    Unmap();
+    Destroy();
     if (visible_)
         backend::Post([this, alive = std::weak_ptr<char>(alive_)] {
-            if (!alive.expired() && visible_ && !surface_)
+            if (!alive.expired() && visible_)
                 Map();
         });
 }
@@ -149,8 +164,8 @@ void LayerWindow::MoveTo(TPoint frame)
     if (frame == frameAt_)
         return;
     frameAt_ = frame;
-    if (!surface_)
-        return;
+    if (!mapped_)
+        return;  // placed when it maps
     PlaceOnOutput();
     wl_surface_commit(surface_.get());
 }
@@ -280,8 +295,8 @@ void LayerWindow::PointerButton(TMouseButton button, bool pressed, std::uint32_t
     } else if (ended == Gesture::Caption) {
         // A layer surface stays on its output: one moved onto another goes over to it.
         const Output* now = display_.OutputAt(frameAt_);
-        if (now && now->name != output_ && surface_) {
-            Unmap();
+        if (now && now->name != output_ && mapped_) {
+            Destroy();
             Map();
         }
     }

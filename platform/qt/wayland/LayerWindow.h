@@ -40,7 +40,9 @@ private:
     enum class Gesture { None, Client, Caption, CloseBox };
 
     void Map();
-    void Unmap();
+    void Hide();
+    // Gone with its layer surface; a press it held loses its release.
+    void Destroy();
     void Configured(std::uint32_t serial);
     void Closed();
     // Moves the frame's top-left to this place in the layout.
@@ -66,6 +68,7 @@ private:
     Owned<wl_surface> surface_;
     Owned<zwlr_layer_surface_v1> layer_;
     std::uint32_t output_ = 0;  // the output the layer surface is on
+    bool mapped_ = false;       // asked to show (its pixels follow the compositor's configure)
     bool configured_ = false;
     Owned<wl_callback> frameCallback_;
     std::array<std::unique_ptr<ShmBuffer>, 2> buffers_;
