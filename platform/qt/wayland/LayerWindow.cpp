@@ -294,11 +294,16 @@ void LayerWindow::PointerButton(TMouseButton button, bool pressed, std::uint32_t
         dispatch::CloseRequested(form_);
     } else if (ended == Gesture::Caption) {
         // A layer surface stays on its output: one moved onto another goes over to it.
+        // Made again once this event is done: the compositor's leave for the old surface
+        // still comes to it.
         const Output* now = display_.OutputAt(frameAt_);
-        if (now && now->name != output_ && mapped_) {
-            Destroy();
-            Map();
-        }
+        if (now && now->name != output_ && mapped_)
+            backend::Post([this, alive = std::weak_ptr<char>(alive_)] {
+                if (alive.expired() || !mapped_)
+                    return;
+                Destroy();
+                Map();
+            });
     }
 }
 
