@@ -82,8 +82,13 @@ TEST_F(WindowOnSway, ThePressOnTheBarHoldsThePipetteUntilTheReleaseAnywhere)
     }));
     EXPECT_EQ(sway->PixelAt(farX, farY), PositionColour(farX, farY));
     EXPECT_EQ(BarCorner(), kDark);
+    // The swatch takes the colour of the pixel under the hot spot, which tells its position.
+    const auto swatch = [&] { return sway->PixelAt(kClientX + 10, kClientY + 170); };
+    EXPECT_TRUE(Eventually([&] { return swatch() == PositionColour(farX, farY); }))
+        << "the swatch shows the pixel of " << PositionOf(swatch()).x << "," << PositionOf(swatch()).y;
     pointer.Up();
     EXPECT_TRUE(Eventually([&] { return BarCorner() == kLight; }));
+    EXPECT_EQ(swatch(), PositionColour(farX, farY));
     EXPECT_TRUE(picker->Running());
 }
 
@@ -113,8 +118,16 @@ TEST_F(WindowOnSway, DraggingTheCaptionMovesTheWindowAlsoOntoTheOtherOutput)
 
     // Onto the second output (from 1024,100): the window goes over to it at the release.
     drag(kFrameX + 140, kFrameY + 88, 1000, 200);
-    EXPECT_TRUE(ShownAt(kClientX + 1100, kClientY + 280));
+    const int clientX = kClientX + 1100, clientY = kClientY + 280;
+    EXPECT_TRUE(ShownAt(clientX, clientY));
     EXPECT_EQ(sway->PixelAt(kFrameX + 1100, kFrameY + 280), kFace);
+
+    // Readings from the window's new place are exact: a drag from its bar onto the first output.
+    pointer.Move(clientX + 80, clientY + 180);
+    pointer.Down();
+    pointer.Move(700, 300);
+    EXPECT_TRUE(Eventually([&] { return sway->PixelAt(clientX + 10, clientY + 170) == PositionColour(700, 300); }));
+    pointer.Up();
 }
 
 // DISPLAY set beside a compositor that lets the picker read the screen: the window is on the

@@ -1,6 +1,7 @@
 #include "ScreenCapture.h"
 
 #include "wayland/WaylandPointer.h"
+#include "wayland/WaylandScreen.h"
 
 #include "../core/Backend.h"
 #include "QtToolkit.h"
@@ -207,33 +208,12 @@ bool XcbScreen::TakePrefetched(const TRect& area, PixelBuffer& out)
 
 namespace vcl::backend {
 
-namespace {
-
-// The pointer on the Wayland path, where it is over the window or held by it; the screen's
-// pixels are not read yet.
-class WaylandPointerScreen final : public ScreenSource {
-public:
-    explicit WaylandPointerScreen(qt::wayland::Pointer& pointer) : pointer_(pointer) {}
-    bool Capture(const TRect&, PixelBuffer&) override { return false; }
-    TPoint CursorPos() override
-    {
-        if (const auto now = pointer_.Position())
-            last_ = *now;
-        return last_;
-    }
-
-private:
-    qt::wayland::Pointer& pointer_;
-    TPoint last_;
-};
-
-}  // namespace
-
 ScreenSource& NativeScreen()
 {
     auto& screen = qt::State().screen;
     if (!screen && qt::State().wayland)
-        screen = std::make_unique<WaylandPointerScreen>(qt::State().wayland->ThePointer());
+        screen = std::make_unique<qt::WaylandScreen>(
+            [&pointer = qt::State().wayland->ThePointer()] { return pointer.Position(); });
     if (!screen)
         screen = std::make_unique<qt::XcbScreen>();
     return *screen;
