@@ -138,8 +138,9 @@ TEST(DebianPackage, ControlFieldsAndDependencies)
         EXPECT_TRUE(depends.contains(owner)) << soname << " comes from '" << owner << "', not a dependency";
     }
     EXPECT_GT(libraries, 3);
-    // ...and what it loads at run time: Qt's X11 platform plugin and the font of its form.
-    for (const char* runtime : {"qt6-qpa-plugins", "fonts-liberation"})
+    // ...and what it loads at run time: Qt's X11 and Wayland platform plugins and the font of
+    // its form.
+    for (const char* runtime : {"qt6-qpa-plugins", "qt6-wayland", "fonts-liberation"})
         EXPECT_TRUE(depends.contains(runtime)) << runtime;
 }
 
