@@ -92,6 +92,23 @@ TEST_F(WindowOnSway, ThePressOnTheBarHoldsThePipetteUntilTheReleaseAnywhere)
     EXPECT_TRUE(picker->Running());
 }
 
+TEST_F(WindowOnSway, ARightPressHoldsNothing)
+{
+    // Its release away from the window reaches no control: sampling goes on until a button
+    // goes up over the bar.
+    const VirtualPointer& pointer = sway->Pointer();
+    pointer.Move(kClientX + 80, kClientY + 180);
+    pointer.Down(3);
+    EXPECT_TRUE(Eventually([&] { return BarCorner() == kDark; }));
+    pointer.Move(600, 500);
+    pointer.Up(3);
+    EXPECT_TRUE(Eventually([&] { return sway->PixelAt(kClientX + 10, kClientY + 170) == PositionColour(600, 500); }));
+    EXPECT_EQ(BarCorner(), kDark);
+    pointer.Move(kClientX + 80, kClientY + 180);
+    pointer.Click();
+    EXPECT_TRUE(Eventually([&] { return BarCorner() == kLight; }));
+}
+
 TEST_F(WindowOnSway, TheCloseBoxHides)
 {
     // The close box: 13 x 11 at the caption's right end.

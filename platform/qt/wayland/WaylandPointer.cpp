@@ -105,15 +105,6 @@ void Pointer::Detach(wl_surface* surface)
         focus_ = nullptr;
 }
 
-std::optional<TPoint> Pointer::Position() const
-{
-    const auto it = clients_.find(focus_);
-    if (!focus_ || it == clients_.end())
-        return std::nullopt;
-    const TPoint origin = it->second->SurfaceOrigin();
-    return TPoint{origin.X + local_.X, origin.Y + local_.Y};
-}
-
 void Pointer::Enter(std::uint32_t serial, wl_surface* surface, wl_fixed_t x, wl_fixed_t y)
 {
     enterSerial_ = serial;
@@ -121,9 +112,8 @@ void Pointer::Enter(std::uint32_t serial, wl_surface* surface, wl_fixed_t x, wl_
     if (it == clients_.end())
         return;
     focus_ = surface;
-    local_ = Local(x, y);
     ShowCursor();
-    it->second->PointerMoved(local_);
+    MovedTo(Local(x, y));
 }
 
 void Pointer::Leave(wl_surface* surface)
@@ -137,11 +127,19 @@ void Pointer::Leave(wl_surface* surface)
 
 void Pointer::Motion(wl_fixed_t x, wl_fixed_t y)
 {
-    if (!focus_)
+    if (focus_)
+        MovedTo(Local(x, y));
+}
+
+void Pointer::MovedTo(TPoint local)
+{
+    const auto it = clients_.find(focus_);
+    if (it == clients_.end())
         return;
-    local_ = Local(x, y);
-    if (const auto it = clients_.find(focus_); it != clients_.end())
-        it->second->PointerMoved(local_);
+    local_ = local;
+    const TPoint origin = it->second->SurfaceOrigin();
+    seen_ = TPoint{origin.X + local.X, origin.Y + local.Y};
+    it->second->PointerMoved(local);
 }
 
 void Pointer::Button(std::uint32_t time, std::uint32_t button, std::uint32_t state)

@@ -42,9 +42,9 @@ public:
     void Attach(wl_surface* surface, PointerClient& client);
     void Detach(wl_surface* surface);
 
-    // Where the pointer is in the layout, while it is over one of the program's surfaces or
-    // held by a press there; nothing elsewhere.
-    std::optional<TPoint> Position() const;
+    // Where the pointer is in the layout, as last seen over one of the program's surfaces or
+    // held by a press there (nothing tells where it went from there); nothing before that.
+    std::optional<TPoint> Position() const { return seen_; }
     // The cursor over the program's surfaces, and while held over the whole screen; nullptr for
     // the desktop's default.
     void SetCursor(HCURSOR cursor);
@@ -57,6 +57,8 @@ private:
     void Leave(wl_surface* surface);
     void Motion(wl_fixed_t x, wl_fixed_t y);
     void Button(std::uint32_t time, std::uint32_t button, std::uint32_t state);
+    // The pointer moved to this local position on the focused surface.
+    void MovedTo(TPoint local);
     void ShowCursor();
 
     wl_shm* shm_;
@@ -67,6 +69,7 @@ private:
     wl_surface* focus_ = nullptr;
     std::uint32_t enterSerial_ = 0;
     TPoint local_;
+    std::optional<TPoint> seen_;  // in the layout
     // The cursor: the program's own picture, or the theme's arrow.
     Owned<wl_surface> cursorSurface_;
     Owned<wl_cursor_theme> theme_;
