@@ -194,9 +194,13 @@ SwaySession::SwaySession(SwayOptions options) : options_(std::move(options))
         // The bus's socket goes into a folder its user may write.
         MakeFolder(Path("bus"), 0755, user_, group_, switchUser_);
         bus_ = std::make_unique<SessionBus>(Path("bus"), AsUser({}, {}));
-        bar_ = Start({"swaybar", "--bar_id", "huepick"}, {}, Path("swaybar.log"));
-        if (!Eventually([&] { return bus_->HasOwner("org.kde.StatusNotifierWatcher"); }, 15000))
-            throw std::runtime_error("swaybar did not start its tray");
+        bar_ = Start({"swaybar", "--debug", "--bar_id", "huepick"}, {}, Path("swaybar.log"));
+        // Its tray first, then its strip across the top of the first output.
+        const SwayOutput& first = options_.outputs[0];
+        const int x = first.x + first.width - 1, y = first.y + 1;
+        if (!Eventually([&] { return bus_->HasOwner("org.kde.StatusNotifierWatcher"); }, 15000) ||
+            !Eventually([&] { return PixelAt(x, y) != PositionColour(x, y); }, 15000))
+            throw std::runtime_error("swaybar did not start its tray and bar");
     }
 }
 
@@ -266,6 +270,8 @@ std::string SwaySession::Message(const std::string& type) const
 {
     return Output({"swaymsg", "--raw", "-t", type}, Env());
 }
+
+int SwaySession::Command(const std::string& command) const { return Run({"swaymsg", command}, Env()); }
 
 std::vector<std::uint32_t> SwaySession::Capture(int x, int y, int width, int height) const
 {

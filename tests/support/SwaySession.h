@@ -72,6 +72,8 @@ public:
                                    const std::string& log = "/dev/null", int extraFd = -1) const;
     // What `swaymsg -t TYPE` prints.
     std::string Message(const std::string& type) const;
+    // Runs a sway command (`swaymsg COMMAND`); its exit code.
+    int Command(const std::string& command) const;
     // The screen as grim reads it, 0xRRGGBB row by row; off the outputs black.
     std::vector<std::uint32_t> Capture(int x, int y, int width, int height) const;
     std::uint32_t PixelAt(int x, int y) const { return Capture(x, y, 1, 1)[0]; }

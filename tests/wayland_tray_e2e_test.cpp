@@ -1,0 +1,87 @@
+// The tray icon on Wayland: HUEPICK's StatusNotifierItem in swaybar, on a session bus of the
+// test's own, clicked with the virtual pointer.
+#include "support/PickerOnSway.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+
+using namespace testing_support;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The bar's strip at the top of the output.
+constexpr int kBarHeight = 20;
+
+class TrayOnSway : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string why;
+        sway = SwaySession::Start({.outputs = {{1024, 768, 0, 0}}, .bar = true}, why);
+        if (!sway)
+            GTEST_SKIP() << why;
+        const auto bar = sway->Capture(0, 0, 1024, kBarHeight);
+        picker = std::make_unique<PickerOnSway>(*sway);
+        // The icon: what the bar shows now and did not before, once it stays as it is (the
+        // bar draws an item again as its properties come in).
+        std::vector<std::uint32_t> last;
+        ASSERT_TRUE(Eventually([&] {
+            const auto now = sway->Capture(0, 0, 1024, kBarHeight);
+            const bool settled = now == last;
+            last = now;
+            int left = 1024, right = -1;
+            for (int y = 0; y < kBarHeight; ++y)
+                for (int x = 0; x < 1024; ++x)
+                    if (now[y * 1024 + x] != bar[y * 1024 + x]) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+            iconX = (left + right) / 2;
+            return settled && right >= left;
+        }, 10000)) << "no icon in swaybar";
+    }
+    void Click(int button = 1) const
+    {
+        sway->Pointer().Move(iconX, kBarHeight / 2);
+        sway->Pointer().Click(button);
+    }
+    // Two clicks further apart than a double click.
+    static void Pause() { std::this_thread::sleep_for(600ms); }
+
+    std::unique_ptr<SwaySession> sway;
+    std::unique_ptr<PickerOnSway> picker;
+    int iconX = 0;
+};
+
+TEST_F(TrayOnSway, LeftClicksHideAndShowTheWindow)
+{
+    Click();
+    EXPECT_TRUE(picker->Hidden());
+    Pause();
+    Click();
+    EXPECT_TRUE(picker->Shown());
+    EXPECT_TRUE(picker->process->Running());
+}
+
+TEST_F(TrayOnSway, RightClickShowsTheAboutBoxAndTheWindowComesBackAfterIt)
+{
+    Click(3);
+    EXPECT_TRUE(Eventually([&] { return picker->InTree("Information"); }, 10000));
+    EXPECT_TRUE(picker->Hidden());
+    // Closed as its title bar's close box does.
+    EXPECT_EQ(sway->Command("[title=\"Information\"] kill"), 0);
+    EXPECT_TRUE(Eventually([&] { return !picker->InTree("Information"); }, 10000));
+    EXPECT_TRUE(picker->Shown());
+}
+
+TEST_F(TrayOnSway, ADoubleClickEndsTheProgram)
+{
+    Click();
+    Click();
+    EXPECT_EQ(picker->process->WaitFor(10s), 0);
+}
+
+}  // namespace
