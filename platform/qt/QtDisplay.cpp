@@ -57,7 +57,8 @@ std::unique_ptr<wayland::Display> ChooseDisplay()
     // cannot be read: the compositor's own protocols can.
     if ((chosen.empty() || chosen.starts_with("wayland")) && !wayland.empty() && WaylandAnswers(wayland))
         if (auto wlroots = wayland::Display::ConnectWlroots()) {
-            setenv("QT_QPA_PLATFORM", "wayland", 1);
+            if (chosen.empty())
+                setenv("QT_QPA_PLATFORM", "wayland", 1);
             return wlroots;
         }
     if (chosen.empty() && !display.empty())

@@ -230,7 +230,6 @@ TPoint LayerWindow::SurfaceOrigin() const { return leftDown_ ? frameFrom_ : fram
 
 void LayerWindow::PointerMoved(TPoint local)
 {
-    local_ = local;
     if (gesture_ == Gesture::Caption) {
         const TPoint frame = Plus(frameFrom_, Minus(local, pressedAt_));
         if (frame != frameAt_) {
@@ -249,7 +248,6 @@ void LayerWindow::PointerMoved(TPoint local)
 
 void LayerWindow::PointerButton(TMouseButton button, bool pressed, std::uint32_t timeMs, TPoint local)
 {
-    local_ = local;
     (button == mbLeft ? leftDown_ : button == mbRight ? rightDown_ : middleDown_) = pressed;
     const dispatch::MouseKeys keys{.left = leftDown_, .right = rightDown_, .middle = middleDown_};
     const FrameSpot spot = ToolFrameSpotAt({frame_.Width, frame_.Height}, local);

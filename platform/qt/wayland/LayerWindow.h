@@ -81,7 +81,6 @@ private:
     bool closeBoxPressed_ = false;
     TPoint pressedAt_;  // the local position of the left press
     TPoint frameFrom_;  // and the frame's place then
-    TPoint local_;
     // For the second press of a double click: the last press's button and time.
     std::optional<TMouseButton> lastPress_;
     std::uint32_t lastPressMs_ = 0;
