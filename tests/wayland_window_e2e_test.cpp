@@ -157,4 +157,15 @@ protected:
 
 TEST_F(WindowOnSwayWithDisplaySet, TheWaylandPathIsTaken) { EXPECT_TRUE(picker->Running()); }
 
+TEST(OnSway, QtsX11PlatformChosenByTheUserIsKept)
+{
+    std::string why;
+    auto sway = SwaySession::Start({}, why);
+    if (!sway)
+        GTEST_SKIP() << why;
+    // No X server to open: the program says so and ends, rather than taking the Wayland path.
+    auto picker = sway->Start({HUEPICK_BINARY}, {{"QT_QPA_PLATFORM", "xcb"}}, sway->Path("huepick.log"));
+    EXPECT_EQ(picker->WaitFor(std::chrono::seconds(20)), 1);
+}
+
 }  // namespace
