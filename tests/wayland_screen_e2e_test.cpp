@@ -5,16 +5,17 @@
 #include "qt/wayland/WaylandScreen.h"
 #include "support/PositionColour.h"
 #include "support/SwaySession.h"
+#include "support/ThreadWakeups.h"
 #include "support/WaylandSession.h"
 #include "support/XSession.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <thread>
+
+#include <unistd.h>
 
 namespace testing_support {
 namespace {
@@ -45,23 +46,6 @@ std::optional<PixelBuffer> CaptureAsTheTickDoes(WaylandScreen& screen, const TRe
 
 // The area of 18 x 18 pixels around a point, as a tick asks for it.
 TRect AroundPointer(int x, int y) { return {x - 9, y - 9, x + 9, y + 9}; }
-
-// The voluntary context switches of this process's thread of that name, from /proc.
-long Wakeups(const std::string& threadName)
-{
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream comm(task.path() / "comm");
-        std::string name;
-        std::getline(comm, name);
-        if (name != threadName)
-            continue;
-        std::ifstream status(task.path() / "status");
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
-                return std::stol(line.substr(line.find(':') + 1));
-    }
-    return -1;
-}
 
 class WaylandScreenOnSway : public ::testing::Test {
 protected:
@@ -122,10 +106,10 @@ TEST_F(WaylandScreenOnSway, NothingWakesOnceTheAsksStop)
     ASSERT_TRUE(CaptureAsTheTickDoes(*screen, AroundPointer(300, 300)));
     // Long past the last ask: the captures in flight have come and the worker sleeps.
     std::this_thread::sleep_for(WaylandScreen::kIdleAfter * 4);
-    const long before = Wakeups("huepick-screen");
+    const long before = Wakeups(getpid(), "huepick-screen");
     ASSERT_GE(before, 0) << "no capture thread";
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    EXPECT_EQ(Wakeups("huepick-screen"), before);
+    EXPECT_EQ(Wakeups(getpid(), "huepick-screen"), before);
     // What was captured before the pause is not given out after it, and asking again works.
     PixelBuffer out;
     EXPECT_FALSE(screen->Capture(AroundPointer(300, 300), out));

@@ -30,15 +30,24 @@ inline Display Connect()
     return display;
 }
 
-// Binds the global `name` into `target`, once, at no higher a version than `version`.
-template <class Proxy>
-void Bind(Proxy& target, wl_registry* registry, std::uint32_t name, const wl_interface* interface,
-          std::uint32_t offered, std::uint32_t version)
-{
-    if (!target)
+// A global the registry announces; Take binds it into `target` where it is of that interface
+// and `target` is still empty, at no higher a version than `version`.
+struct Offer {
+    wl_registry* registry;
+    std::uint32_t name;
+    const char* interface;
+    std::uint32_t version;
+
+    template <class Proxy>
+    bool Take(Proxy& target, const wl_interface& wanted, std::uint32_t highest) const
+    {
+        if (target || std::string(interface) != wanted.name)
+            return false;
         target.reset(static_cast<typename Proxy::pointer>(
-            wl_registry_bind(registry, name, interface, offered < version ? offered : version)));
-}
+            wl_registry_bind(registry, name, &wanted, version < highest ? version : highest)));
+        return true;
+    }
+};
 
 inline void Check(bool ok, const std::string& what)
 {

@@ -47,18 +47,14 @@ struct Client {
 void Global(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version)
 {
     auto& c = *static_cast<Client*>(data);
-    if (!std::strcmp(interface, wl_compositor_interface.name))
-        Bind(c.compositor, registry, name, &wl_compositor_interface, version, 4);
-    else if (!std::strcmp(interface, wl_shm_interface.name))
-        Bind(c.shm, registry, name, &wl_shm_interface, version, 1);
-    else if (!std::strcmp(interface, zwlr_layer_shell_v1_interface.name))
-        Bind(c.layerShell, registry, name, &zwlr_layer_shell_v1_interface, version, 1);
-    else if (!std::strcmp(interface, zxdg_output_manager_v1_interface.name))
-        Bind(c.outputManager, registry, name, &zxdg_output_manager_v1_interface, version, 2);
-    else if (!std::strcmp(interface, wl_seat_interface.name))
-        Bind(c.seat, registry, name, &wl_seat_interface, version, 1);
-    else if (!std::strcmp(interface, wl_output_interface.name))
-        Bind(c.outputs.emplace_back().output, registry, name, &wl_output_interface, version, 2);
+    const Offer offer{registry, name, interface, version};
+    Output candidate;
+    if (offer.Take(candidate.output, wl_output_interface, 2))
+        c.outputs.push_back(std::move(candidate));
+    else
+        offer.Take(c.compositor, wl_compositor_interface, 4) || offer.Take(c.shm, wl_shm_interface, 1) ||
+            offer.Take(c.layerShell, zwlr_layer_shell_v1_interface, 1) ||
+            offer.Take(c.outputManager, zxdg_output_manager_v1_interface, 2) || offer.Take(c.seat, wl_seat_interface, 1);
 }
 void GlobalRemove(void*, wl_registry*, std::uint32_t) {}
 const wl_registry_listener kRegistry = {Global, GlobalRemove};

@@ -29,8 +29,8 @@ struct Client {
 
 void Global(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version)
 {
-    if (!std::strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name))
-        Bind(static_cast<Client*>(data)->manager, registry, name, &zwlr_virtual_pointer_manager_v1_interface, version, 1);
+    Offer{registry, name, interface, version}.Take(static_cast<Client*>(data)->manager,
+                                                   zwlr_virtual_pointer_manager_v1_interface, 1);
 }
 void GlobalRemove(void*, wl_registry*, std::uint32_t) {}
 const wl_registry_listener kRegistry = {Global, GlobalRemove};

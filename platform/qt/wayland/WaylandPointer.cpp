@@ -19,7 +19,9 @@ TPoint Local(wl_fixed_t x, wl_fixed_t y)
 
 // The picture as the compositor takes it (premultiplied alpha), with the hot spot's own pixel
 // left out: a compositor that draws the cursor into the screen's pixels (a software cursor)
-// then still shows the screen's pixel under the hot spot.
+// then still shows the screen's pixel under the hot spot. The pixels left of and above it go
+// too: wlroots puts a picture that reaches off an output's left or top edge one pixel right or
+// down of its place (it truncates the picture's origin towards zero).
 std::unique_ptr<ShmBuffer> CursorPicture(wl_shm* shm, const HCURSOR__& cursor)
 {
     const PixelBuffer& image = cursor.Image;
@@ -30,7 +32,8 @@ std::unique_ptr<ShmBuffer> CursorPicture(wl_shm* shm, const HCURSOR__& cursor)
         for (int x = 0; x < image.Width; ++x) {
             const std::uint32_t p = image.At(x, y), a = p >> 24;
             const auto scale = [a](std::uint32_t c) { return c * a / 255; };
-            const bool hotSpot = x == cursor.HotSpot.X && y == cursor.HotSpot.Y;
+            const bool hotSpot = (x == cursor.HotSpot.X || x == cursor.HotSpot.X - 1) &&
+                                 (y == cursor.HotSpot.Y || y == cursor.HotSpot.Y - 1);
             picture->Pixels()[y * image.Width + x] =
                 hotSpot ? 0 : a << 24 | scale(p >> 16 & 0xFF) << 16 | scale(p >> 8 & 0xFF) << 8 | scale(p & 0xFF);
         }

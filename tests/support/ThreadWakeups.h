@@ -1,0 +1,32 @@
+// How often a thread of a process has gone to sleep and been woken, from /proc: a count that
+// stays the same while the thread sleeps.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <sys/types.h>
+
+namespace testing_support {
+
+// The voluntary context switches of the process's thread of that name; -1 where it has none.
+inline long Wakeups(pid_t pid, const std::string& threadName)
+{
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code ignored;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, ignored)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name != threadName)
+            continue;
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                return std::stol(line.substr(line.find(':') + 1));
+    }
+    return -1;
+}
+
+}  // namespace testing_support
