@@ -157,6 +157,25 @@ protected:
 
 TEST_F(WindowOnSwayWithDisplaySet, TheWaylandPathIsTaken) { EXPECT_TRUE(picker->Running()); }
 
+TEST(OnSway, APlaceOnNoOutputIsTakenOnTheFirstOne)
+{
+    std::string why;
+    auto sway = SwaySession::Start({.outputs = {{1024, 768, 500, 300}}}, why);
+    if (!sway)
+        GTEST_SKIP() << why;
+    auto picker = sway->Start({HUEPICK_BINARY}, {}, sway->Path("huepick.log"));
+    const int clientX = 500 + kClientX, clientY = 300 + kClientY;
+    ASSERT_TRUE(Eventually([&] { return sway->PixelAt(clientX + 85, clientY + 85) == kFace; }));
+    // The pointer's place counts from there too.
+    sway->Pointer().Move(clientX + 80, clientY + 180);
+    sway->Pointer().Down();
+    sway->Pointer().Move(1200, 900);
+    const auto swatch = [&] { return sway->PixelAt(clientX + 10, clientY + 170); };
+    EXPECT_TRUE(Eventually([&] { return swatch() == PositionColour(1200, 900); }))
+        << "the swatch shows the pixel of " << PositionOf(swatch()).x << "," << PositionOf(swatch()).y;
+    sway->Pointer().Up();
+}
+
 TEST(OnSway, QtsX11PlatformChosenByTheUserIsKept)
 {
     std::string why;

@@ -174,7 +174,8 @@ SwaySession::SwaySession(SwayOptions options) : options_(std::move(options))
     int sockets[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0)
         throw std::runtime_error("socketpair failed");
-    int left = 0, top = 0, right = 0, bottom = 0;
+    // The layout's box, which need not hold the origin.
+    int left = options_.outputs[0].x, top = options_.outputs[0].y, right = left, bottom = top;
     for (const SwayOutput& o : options_.outputs) {
         left = std::min(left, o.x);
         top = std::min(top, o.y);

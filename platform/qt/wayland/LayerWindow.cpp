@@ -77,6 +77,15 @@ void LayerWindow::Map()
         surface_.reset(wl_compositor_create_surface(display_.Compositor()));
         display_.ThePointer().Attach(surface_.get(), *this);
         const Output* output = display_.OutputAt(frameAt_);
+        if (output && !output->logical.Contains(frameAt_)) {
+            // A place on no output (the layout begins elsewhere): the same place on the first
+            // output instead, so the window shows.
+            frameAt_ = Plus({output->logical.Left, output->logical.Top}, frameAt_);
+            backend::Post([this, alive = std::weak_ptr<char>(alive_), frame = frameAt_] {
+                if (!alive.expired())
+                    dispatch::FrameMoved(form_, frame);
+            });
+        }
         output_ = output ? output->name : 0;
         layer_.reset(zwlr_layer_shell_v1_get_layer_surface(display_.LayerShell(), surface_.get(),
                                                            output ? output->output.get() : nullptr,
@@ -295,7 +304,7 @@ void LayerWindow::PointerButton(TMouseButton button, bool pressed, std::uint32_t
         // Made again once this event is done: the compositor's leave for the old surface
         // still comes to it.
         const Output* now = display_.OutputAt(frameAt_);
-        if (now && now->name != output_ && mapped_)
+        if (now && now->logical.Contains(frameAt_) && now->name != output_ && mapped_)
             backend::Post([this, alive = std::weak_ptr<char>(alive_)] {
                 if (alive.expired() || !mapped_)
                     return;
