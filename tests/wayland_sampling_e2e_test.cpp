@@ -101,10 +101,11 @@ TEST_F(SamplingOnSway, ADragReadsEverySpotAndTheReleaseFreezesTheReading)
     std::this_thread::sleep_for(1s);
     EXPECT_EQ(picker->Swatch(), swatch);
     EXPECT_EQ(picker->Magnifier(), frozen);
-    const long wakeups = Wakeups(picker->process->Pid(), "huepick-screen");
+    const long wakeups = Wakeups(picker->process->Pid(), "huepick-screen"), cpu = picker->process->CpuTicks();
     ASSERT_GE(wakeups, 0) << "no capture thread";
     std::this_thread::sleep_for(1s);
     EXPECT_EQ(Wakeups(picker->process->Pid(), "huepick-screen"), wakeups);
+    EXPECT_EQ(picker->process->CpuTicks(), cpu);
 }
 
 TEST_F(SamplingOnSway, TheReadoutsAreThoseOfTheSameReadingOnX11)

@@ -260,13 +260,16 @@ bool Screencopy::Usable() const { return globals_->shm && globals_->manager && g
 
 void Screencopy::Begin(const TRect& region)
 {
+    // An output not yet placed would read as black: nothing is captured until it is.
+    if (std::any_of(globals_->outputs.begin(), globals_->outputs.end(), [](const Output& o) { return !o.placed; }))
+        return;
     auto shot = std::make_unique<Shot>();
     shot->owner = this;
     shot->region = region;
     shot->pixels = PixelBuffer(region.Width(), region.Height());
     for (const Output& o : globals_->outputs) {
         const TRect on = Intersection(region, o.bounds);
-        if (!o.placed || on.IsEmpty())
+        if (on.IsEmpty())
             continue;
         ScreencopyPart& part = shot->parts.emplace_back();
         part.shot = shot.get();
