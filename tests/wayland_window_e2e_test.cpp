@@ -62,6 +62,11 @@ TEST_F(WindowOnSway, TheFormsPixelsAtItsPlaceInNoTaskList)
     EXPECT_EQ(mismatches, 0);
     EXPECT_EQ(sway->PixelAt(kFrameX, kFrameY), kFace);
     EXPECT_EQ(sway->PixelAt(kFrameX - 1, kFrameY - 1), PositionColour(kFrameX - 1, kFrameY - 1));
+    // The frame's caption holds its title in white, and the close box at its end a black cross.
+    const auto caption = sway->Capture(kFrameX + 3, kFrameY + 3, 140, 15);
+    EXPECT_GT(std::count(caption.begin(), caption.end(), 0xFFFFFFu), 30);
+    const auto closeBox = sway->Capture(kFrameX + 175 - 5 - 13, kFrameY + 5, 13, 11);
+    EXPECT_GT(std::count(closeBox.begin(), closeBox.end(), 0u), 10);
     // A layer surface is no window of the tree: nothing of the program's process is there.
     EXPECT_EQ(sway->Message("get_tree").find("\"pid\": " + std::to_string(picker->Pid())), std::string::npos);
 }
