@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <thread>
 
 using namespace testing_support;
@@ -17,14 +18,16 @@ constexpr int kBarHeight = 20;
 
 class TrayOnSway : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { StartPicker({}); }
+
+    void StartPicker(const std::map<std::string, std::string>& env)
     {
         std::string why;
         sway = SwaySession::Start({.outputs = {{1024, 768, 0, 0}}, .bar = true}, why);
         if (!sway)
             GTEST_SKIP() << why;
         const auto bar = sway->Capture(0, 0, 1024, kBarHeight);
-        picker = std::make_unique<PickerOnSway>(*sway);
+        picker = std::make_unique<PickerOnSway>(*sway, env);
         // The icon: what the bar shows now and did not before, once it stays as it is (the
         // bar draws an item again as its properties come in).
         std::vector<std::uint32_t> last;
@@ -82,6 +85,22 @@ TEST_F(TrayOnSway, ADoubleClickEndsTheProgram)
     Click();
     Click();
     EXPECT_EQ(picker->process->WaitFor(10s), 0);
+}
+
+// With DISPLAY naming an X server whose XEmbed tray is up, the Wayland path's icon is still the
+// bar's item alone: the X server is not the session's screen.
+class TrayOnSwayWithAnXEmbedTray : public TrayOnSway {
+protected:
+    void SetUp() override { StartPicker({{"DISPLAY", x.Display()}}); }
+    XSession x{{.tray = true}};
+};
+
+TEST_F(TrayOnSwayWithAnXEmbedTray, TheIconIsInTheBarAlone)
+{
+    Click();
+    EXPECT_TRUE(picker->Hidden());
+    EXPECT_FALSE(x.DockedIcon(picker->process->Pid()));
+    EXPECT_FALSE(x.FindClient("HUEPICK", picker->process->Pid()));
 }
 
 }  // namespace
