@@ -55,6 +55,20 @@ passwd* SessionUser()
     throw std::runtime_error(std::string("cannot add the user ") + kUser + " to run sway as");
 }
 
+// Whether a user who is neither the owner nor in the group may reach the path: every folder on
+// the way open to others' search, and the path itself to `bits` (S_IROTH, ...).
+bool OthersMay(const std::filesystem::path& path, mode_t bits)
+{
+    struct stat st {};
+    std::filesystem::path on;
+    for (const auto& part : std::filesystem::absolute(path).parent_path()) {
+        on /= part;
+        if (stat(on.c_str(), &st) != 0 || !(st.st_mode & S_IXOTH))
+            return false;
+    }
+    return stat(path.c_str(), &st) == 0 && (st.st_mode & bits) == bits;
+}
+
 void MakeFolder(const std::string& path, mode_t mode, unsigned user, unsigned group, bool own)
 {
     if (mkdir(path.c_str(), mode) != 0 || chmod(path.c_str(), mode) != 0 || (own && chown(path.c_str(), user, group) != 0))
@@ -145,7 +159,10 @@ SwaySession::SwaySession(SwayOptions options) : options_(std::move(options))
         user_ = user->pw_uid;
         group_ = user->pw_gid;
     }
-    folder_ = MakeTestFolder();
+    // The session's user must reach its folder: in the temporary folder where others may,
+    // else in /tmp.
+    const bool reachable = OthersMay(std::filesystem::path(::testing::TempDir()) / ".", S_IXOTH);
+    folder_ = MakeTestFolder(!switchUser_ || reachable ? "" : "/tmp");
     chmod(folder_.c_str(), 0755);
     logsTrace_.emplace(__FILE__, __LINE__, "the sway session's logs are in " + folder_);
     // Wayland wants a runtime folder only its owner may enter.
@@ -245,10 +262,11 @@ std::map<std::string, std::string> SwaySession::Env() const
     return env;
 }
 
-std::vector<std::string> SwaySession::AsUser(std::vector<std::string> argv, const std::map<std::string, std::string>& env) const
+std::vector<std::string> SwaySession::AsUser(std::vector<std::string> argv, const std::map<std::string, std::string>& env,
+                                             bool switchUser) const
 {
     std::vector<std::string> command;
-    if (switchUser_)
+    if (switchUser_ && switchUser)
         command = {"setpriv", "--reuid=" + std::to_string(user_), "--regid=" + std::to_string(group_), "--init-groups"};
     command.insert(command.end(), {"env", "-i"});
     auto all = Env();
@@ -264,7 +282,11 @@ std::vector<std::string> SwaySession::AsUser(std::vector<std::string> argv, cons
 std::unique_ptr<Process> SwaySession::Start(std::vector<std::string> argv, const std::map<std::string, std::string>& env,
                                             const std::string& log, int extraFd) const
 {
-    return std::make_unique<Process>(AsUser(std::move(argv), env), std::map<std::string, std::string>{}, log, extraFd);
+    // A program of a build tree the session's user cannot reach (a clone in a private folder)
+    // runs as the tests do: the compositor takes clients of any user.
+    const bool reachable = argv.empty() || argv[0].find('/') == std::string::npos || OthersMay(argv[0], S_IROTH | S_IXOTH);
+    return std::make_unique<Process>(AsUser(std::move(argv), env, reachable), std::map<std::string, std::string>{}, log,
+                                     extraFd);
 }
 
 std::string SwaySession::Message(const std::string& type) const

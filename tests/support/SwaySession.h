@@ -67,7 +67,8 @@ public:
     // The environment of a Wayland client of this session (its display, runtime folder, sway's
     // socket and, with a bar, the session bus).
     std::map<std::string, std::string> Env() const;
-    // Starts a program as the session's user, in Env() and `env`, its output to `log`.
+    // Starts a program as the session's user, in Env() and `env`, its output to `log`; one the
+    // user cannot reach (a build in a private folder) as the tests' own user.
     std::unique_ptr<Process> Start(std::vector<std::string> argv, const std::map<std::string, std::string>& env = {},
                                    const std::string& log = "/dev/null", int extraFd = -1) const;
     // What `swaymsg -t TYPE` prints.
@@ -82,7 +83,9 @@ public:
     const SessionBus* Bus() const { return bus_.get(); }
 
 private:
-    std::vector<std::string> AsUser(std::vector<std::string> argv, const std::map<std::string, std::string>& env) const;
+    // The command that runs argv in Env() and env, as the session's user unless told otherwise.
+    std::vector<std::string> AsUser(std::vector<std::string> argv, const std::map<std::string, std::string>& env,
+                                    bool switchUser = true) const;
     void WaitForBackground() const;
 
     SwayOptions options_;

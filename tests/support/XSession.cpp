@@ -31,13 +31,13 @@ std::unique_ptr<Reply, decltype(&std::free)> Own(Reply* reply)
 
 // A new folder in the temporary folder, named after the running test (short enough for the
 // sockets made in it).
-std::string MakeTestFolder()
+std::string MakeTestFolder(const std::string& parent)
 {
     std::string name = "huepick";
     if (const auto* test = ::testing::UnitTest::GetInstance()->current_test_info())
         name += (std::string("-") + test->test_suite_name() + "." + test->name()).substr(0, 60);
     std::replace(name.begin(), name.end(), '/', '_');
-    std::string path = ::testing::TempDir() + name + "-XXXXXX";
+    std::string path = (parent.empty() ? ::testing::TempDir() : parent + "/") + name + "-XXXXXX";
     if (!mkdtemp(path.data()))
         throw std::runtime_error("cannot make a folder for " + path);
     return path;

@@ -135,8 +135,9 @@ private:
     bool directInput_ = false;
 };
 
-// A new folder in the temporary folder for a session's logs, named after the running test.
-std::string MakeTestFolder();
+// A new folder in the temporary folder (or in `parent`) for a session's logs, named after the
+// running test.
+std::string MakeTestFolder(const std::string& parent = {});
 // A test fails on any sanitizer report in the logs (*.log) of the programs it started.
 void ExpectNoSanitizerReport(const std::string& folder);
 
