@@ -111,23 +111,21 @@ void MemoryDC::Commit()
         changed = Union(changed, area);  // changing all over: no point comparing
     } else if (!area.IsEmpty()) {
         const auto width = static_cast<std::size_t>(area.Width());
-        before_.Width = area.Width();
-        before_.Height = area.Height();
-        before_.Pixels.resize(width * static_cast<std::size_t>(area.Height()));
+        PixelBuffer original(area.Width(), area.Height());
         for (int y = area.Top; y < area.Bottom; ++y)
-            std::copy_n(&pixels_.At(area.Left, y), width, &before_.At(0, y - area.Top));
+            std::copy_n(&pixels_.At(area.Left, y), width, &original.At(0, y - area.Top));
         for (auto entry = journal_.rbegin(); entry != journal_.rend(); ++entry)
             for (std::size_t i = 0; i < entry->count; ++i)
-                if (before_.Contains(entry->x - area.Left + static_cast<int>(i), entry->y - area.Top))
-                    before_.At(entry->x - area.Left + static_cast<int>(i), entry->y - area.Top) =
+                if (original.Contains(entry->x - area.Left + static_cast<int>(i), entry->y - area.Top))
+                    original.At(entry->x - area.Left + static_cast<int>(i), entry->y - area.Top) =
                         journaled_[entry->first + i];
         TRect differs;
-        for (int y = 0; y < before_.Height; ++y) {
-            const std::uint32_t* was = &before_.At(0, y);
+        for (int y = 0; y < original.Height; ++y) {
+            const std::uint32_t* was = &original.At(0, y);
             const std::uint32_t* is = &pixels_.At(area.Left, area.Top + y);
             if (std::equal(was, was + width, is))
                 continue;
-            int first = 0, last = before_.Width;
+            int first = 0, last = original.Width;
             while (was[first] == is[first])
                 ++first;
             while (was[last - 1] == is[last - 1])

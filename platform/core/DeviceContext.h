@@ -67,7 +67,6 @@ private:
     TRect keptFor_;
     PixelBuffer kept_;
     TRect drawnOver_;  // where the kept rectangle was drawn on since its copy
-    PixelBuffer before_;  // the journal's area as it was, rebuilt at each commit
     std::shared_ptr<char> alive_ = std::make_shared<char>();
 };
 
