@@ -92,11 +92,12 @@ void MovePointer(const XSession& x, int seconds)
 std::uint32_t Pattern(int px, int py) { return static_cast<std::uint32_t>(px << 16 | py << 8 | 0x40); }
 
 struct PickerRun {
-    Phase moving, still, idle;
+    Phase moving, still, idle, idleMoving;
     std::string peakMemory;
 };
 
-// A HUEPICK binary: pressed on its swatch bar, dragged, held still, released and left idle.
+// A HUEPICK binary: pressed on its swatch bar, dragged, held still, released and left idle,
+// then idle with the pointer moving.
 std::optional<PickerRun> RunPicker(const std::string& binary, int seconds)
 {
     XSession x({.screen = "1920x1080x24"});
@@ -116,6 +117,8 @@ std::optional<PickerRun> RunPicker(const std::string& binary, int seconds)
     x.MouseUp(1);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     run.idle = Measure(picker.Pid(), x, [&] { std::this_thread::sleep_for(std::chrono::seconds(seconds)); });
+    // What the server spends on the mover alone, with the program idle.
+    run.idleMoving = Measure(picker.Pid(), x, [&] { MovePointer(x, seconds); });
     run.peakMemory = PeakMemoryKb(picker.Pid());
     return run;
 }
@@ -195,6 +198,7 @@ int main(int argc, char** argv)
             figures[name + " still server"].push_back(perTick(run->still, run->still.server.cpu));
             figures[name + " still wakeups"].push_back(run->still.program.wakeups / (run->still.seconds / 0.010));
             figures[name + " idle wakeups"].push_back(run->idle.program.wakeups);
+            figures[name + " mover server"].push_back(perTick(run->idleMoving, run->idleMoving.server.cpu));
             memory[name] = run->peakMemory;
         }
         const auto gpick = RunGpick(seconds);
@@ -224,6 +228,13 @@ int main(int argc, char** argv)
     row("wake-ups per tick, pointer still", "still wakeups", "");
     row("wake-ups idle after the release, per phase", "idle wakeups", "0");
     std::printf("| peak memory (VmHWM) | %s | %s | | no more |\n", memory["today"].c_str(), memory["now"].c_str());
+    // The server's share that sampling adds: moving with the program sampling, less the mover alone.
+    const double moverToday = m("today mover server"), moverNow = m("now mover server");
+    const double addedToday = m("today moving server") - moverToday, addedNow = m("now moving server") - moverNow;
+    std::printf("| X server CPU per tick, the pointer mover alone (program idle) | %.3f | %.3f | | |\n", moverToday,
+                moverNow);
+    std::printf("| X server CPU per tick that sampling adds, pointer moving | %.3f | %.3f | %.2f | |\n", addedToday,
+                addedNow, addedToday > 0 ? addedNow / addedToday : 0.0);
     const double floor = m("floor");
     std::printf("\n| | measured | ratio | goal |\n|---|---|---|---|\n");
     std::printf("| empty 10 ms wake-up (floor), CPU per wake | %.3f ms | | |\n", floor);
