@@ -12,8 +12,10 @@
 #include <iterator>
 #include <stdexcept>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,11 +45,29 @@ bool OnPath(const std::string& program)
     return false;
 }
 
+// An exclusive lock of a file, held while it lives.
+class FileLock {
+public:
+    explicit FileLock(const char* path) : fd_(open(path, O_CREAT | O_RDWR | O_CLOEXEC, 0644))
+    {
+        if (fd_ < 0 || flock(fd_, LOCK_EX) != 0)
+            throw std::runtime_error(std::string("cannot lock ") + path);
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    ~FileLock() { close(fd_); }
+
+private:
+    int fd_;
+};
+
 passwd* SessionUser()
 {
+    // Tests running side by side would add it at the same time, and useradd run twice at once
+    // can leave a user other than the one it reported: one adds it, the others wait.
+    const FileLock lock("/tmp/huepick-wayland-user.lock");
     if (passwd* user = getpwnam(kUser))
         return user;
-    // Another test may be adding it at the same time: what counts is that it is there after.
     Run({"useradd", "--system", "--user-group", "--no-create-home", "--home-dir", "/nonexistent", "--shell",
          "/usr/sbin/nologin", kUser});
     if (passwd* user = getpwnam(kUser))
