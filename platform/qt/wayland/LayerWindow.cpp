@@ -6,6 +6,7 @@
 #include <vcl/Forms.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -239,12 +240,10 @@ TPoint LayerWindow::SurfaceOrigin() const { return leftDown_ ? frameFrom_ : fram
 
 void LayerWindow::PointerMoved(TPoint local)
 {
-    if (gesture_ == Gesture::Caption) {
-        const TPoint frame = Plus(frameFrom_, Minus(local, pressedAt_));
-        if (frame != frameAt_) {
-            MoveTo(frame);
-            dispatch::FrameMoved(form_, frame);
-        }
+    // The motion the compositor tells does not depend on how it counts positions on a surface
+    // that moves; where it tells none, the positions count from the place at the press.
+    if (gesture_ == Gesture::Caption && !display_.ThePointer().ReportsMotionBy()) {
+        DragTo(Plus(frameFrom_, Minus(local, pressedAt_)));
     } else if (gesture_ == Gesture::CloseBox) {
         const bool over = ToolFrameSpotAt({frame_.Width, frame_.Height}, local) == FrameSpot::CloseBox;
         if (over != closeBoxPressed_) {
@@ -253,6 +252,23 @@ void LayerWindow::PointerMoved(TPoint local)
             CommitIfDue();
         }
     }
+}
+
+void LayerWindow::PointerMovedBy(double dx, double dy)
+{
+    if (gesture_ != Gesture::Caption)
+        return;
+    draggedX_ += dx;
+    draggedY_ += dy;
+    DragTo(Plus(frameFrom_, {static_cast<int>(std::lround(draggedX_)), static_cast<int>(std::lround(draggedY_))}));
+}
+
+void LayerWindow::DragTo(TPoint frame)
+{
+    if (frame == frameAt_)
+        return;
+    MoveTo(frame);
+    dispatch::FrameMoved(form_, frame);
 }
 
 void LayerWindow::PointerButton(TMouseButton button, bool pressed, std::uint32_t timeMs, TPoint local)
@@ -270,6 +286,7 @@ void LayerWindow::PointerButton(TMouseButton button, bool pressed, std::uint32_t
                                                      : Gesture::None;
             pressedAt_ = local;
             frameFrom_ = frameAt_;
+            draggedX_ = draggedY_ = 0;
             if (gesture_ == Gesture::CloseBox) {
                 closeBoxPressed_ = true;
                 RepaintFrame();

@@ -55,6 +55,9 @@ private:
 
     TPoint SurfaceOrigin() const override;
     void PointerMoved(TPoint local) override;
+    void PointerMovedBy(double dx, double dy) override;
+    // A caption drag puts the frame here.
+    void DragTo(TPoint frame);
     void PointerButton(TMouseButton button, bool pressed, std::uint32_t timeMs, TPoint local) override;
     void PointerLeft() override;
 
@@ -81,6 +84,7 @@ private:
     bool closeBoxPressed_ = false;
     TPoint pressedAt_;  // the local position of the left press
     TPoint frameFrom_;  // and the frame's place then
+    double draggedX_ = 0, draggedY_ = 0;  // how far the pointer went since, told as it moved
     // For the second press of a double click: the last press's button and time.
     std::optional<TMouseButton> lastPress_;
     std::uint32_t lastPressMs_ = 0;

@@ -56,6 +56,7 @@ Display::~Display()
     notifier_.reset();
     // Everything bound goes before the connection.
     pointer_.reset();
+    relativePointers_.reset();
     outputs_.clear();
     outputManager_.reset();
     layerShell_.reset();
@@ -80,7 +81,8 @@ std::unique_ptr<Display> Display::ConnectWlroots()
         return nullptr;
     for (Output& output : display->outputs_)
         display->Describe(output);
-    display->pointer_ = std::make_unique<Pointer>(display->Compositor(), display->Shm());
+    display->pointer_ =
+        std::make_unique<Pointer>(display->Compositor(), display->Shm(), display->relativePointers_.get());
     if (display->seatName_)
         display->pointer_->BindSeat(display->registry_.get(), display->seatName_, display->seatVersion_);
     if (wl_display_roundtrip(display->Handle()) < 0)
@@ -103,6 +105,9 @@ void Display::Global(void* data, wl_registry* registry, std::uint32_t name, cons
     } else if (is(zxdg_output_manager_v1_interface) && !self.outputManager_) {
         self.outputManager_.reset(
             Bind<zxdg_output_manager_v1>(registry, name, zxdg_output_manager_v1_interface, std::min(version, 3u)));
+    } else if (is(zwp_relative_pointer_manager_v1_interface) && !self.relativePointers_) {
+        self.relativePointers_.reset(Bind<zwp_relative_pointer_manager_v1>(
+            registry, name, zwp_relative_pointer_manager_v1_interface, 1));
     } else if (std::strcmp(interface, "zwlr_screencopy_manager_v1") == 0) {
         self.screencopy_ = true;  // the screen's capture binds it on a connection of its own
     } else if (is(wl_output_interface)) {

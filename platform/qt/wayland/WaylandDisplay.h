@@ -65,6 +65,7 @@ private:
     Owned<wl_shm> shm_;
     Owned<zwlr_layer_shell_v1> layerShell_;
     Owned<zxdg_output_manager_v1> outputManager_;
+    Owned<zwp_relative_pointer_manager_v1> relativePointers_;  // where the compositor has them
     bool screencopy_ = false;
     std::uint32_t seatName_ = 0, seatVersion_ = 0;
     std::list<Output> outputs_;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <wayland-client.h>
+#include <relative-pointer-unstable-v1-client-protocol.h>
 #include <wayland-cursor.h>
 #include <wlr-screencopy-unstable-v1-client-protocol.h>
 #include <xdg-output-unstable-v1-client-protocol.h>
@@ -32,6 +33,8 @@ inline void Destroy(zwlr_layer_shell_v1* p) { zwlr_layer_shell_v1_destroy(p); }
 inline void Destroy(zwlr_layer_surface_v1* p) { zwlr_layer_surface_v1_destroy(p); }
 inline void Destroy(zxdg_output_manager_v1* p) { zxdg_output_manager_v1_destroy(p); }
 inline void Destroy(zxdg_output_v1* p) { zxdg_output_v1_destroy(p); }
+inline void Destroy(zwp_relative_pointer_manager_v1* p) { zwp_relative_pointer_manager_v1_destroy(p); }
+inline void Destroy(zwp_relative_pointer_v1* p) { zwp_relative_pointer_v1_destroy(p); }
 inline void Destroy(zwlr_screencopy_manager_v1* p) { zwlr_screencopy_manager_v1_destroy(p); }
 inline void Destroy(zwlr_screencopy_frame_v1* p) { zwlr_screencopy_frame_v1_destroy(p); }
 

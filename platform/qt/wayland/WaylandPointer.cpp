@@ -68,8 +68,17 @@ const wl_pointer_listener Pointer::pointerListener = {
     .axis_value120 = nullptr,  // not sent below version 8
 };
 
-Pointer::Pointer(wl_compositor* compositor, wl_shm* shm)
-    : shm_(shm), cursorSurface_(wl_compositor_create_surface(compositor))
+const zwp_relative_pointer_v1_listener Pointer::relativeListener = {
+    .relative_motion = [](void* data, zwp_relative_pointer_v1*, std::uint32_t, std::uint32_t, wl_fixed_t dx,
+                          wl_fixed_t dy, wl_fixed_t, wl_fixed_t) {
+        auto& self = *static_cast<Pointer*>(data);
+        if (const auto it = self.clients_.find(self.focus_); self.focus_ && it != self.clients_.end())
+            it->second->PointerMovedBy(wl_fixed_to_double(dx), wl_fixed_to_double(dy));
+    },
+};
+
+Pointer::Pointer(wl_compositor* compositor, wl_shm* shm, zwp_relative_pointer_manager_v1* relativePointers)
+    : shm_(shm), relativePointers_(relativePointers), cursorSurface_(wl_compositor_create_surface(compositor))
 {
     // The desktop's arrow for the default cursor, from the theme and size it names.
     const char* size = std::getenv("XCURSOR_SIZE");
@@ -93,8 +102,13 @@ void Pointer::Capabilities(std::uint32_t capabilities)
     if (has && !pointer_) {
         pointer_.reset(wl_seat_get_pointer(seat_.get()));
         wl_pointer_add_listener(pointer_.get(), &pointerListener, this);
+        if (relativePointers_) {
+            relative_.reset(zwp_relative_pointer_manager_v1_get_relative_pointer(relativePointers_, pointer_.get()));
+            zwp_relative_pointer_v1_add_listener(relative_.get(), &relativeListener, this);
+        }
     } else if (!has && pointer_) {
         Leave(focus_);
+        relative_.reset();
         pointer_.reset();
     }
 }

@@ -27,13 +27,16 @@ public:
     // The surface's top-left corner in the layout, as the compositor places it now.
     virtual TPoint SurfaceOrigin() const = 0;
     virtual void PointerMoved(TPoint local) = 0;
+    // How far the pointer moved, in the layout's pixels, where the compositor says so.
+    virtual void PointerMovedBy(double dx, double dy) = 0;
     virtual void PointerButton(TMouseButton button, bool pressed, std::uint32_t timeMs, TPoint local) = 0;
     virtual void PointerLeft() = 0;
 };
 
 class Pointer {
 public:
-    Pointer(wl_compositor* compositor, wl_shm* shm);
+    // Relative motion comes where the compositor offers relative pointers (nullptr: none).
+    Pointer(wl_compositor* compositor, wl_shm* shm, zwp_relative_pointer_manager_v1* relativePointers);
     ~Pointer();
     Pointer(const Pointer&) = delete;
     Pointer& operator=(const Pointer&) = delete;
@@ -41,6 +44,8 @@ public:
     void BindSeat(wl_registry* registry, std::uint32_t name, std::uint32_t version);
     void Attach(wl_surface* surface, PointerClient& client);
     void Detach(wl_surface* surface);
+    // Whether PointerMovedBy reports each motion.
+    bool ReportsMotionBy() const { return relative_ != nullptr; }
 
     // Where the pointer is in the layout, as last seen over one of the program's surfaces or
     // held by a press there (nothing tells where it went from there); nothing before that.
@@ -52,6 +57,7 @@ public:
 private:
     static const wl_seat_listener seatListener;
     static const wl_pointer_listener pointerListener;
+    static const zwp_relative_pointer_v1_listener relativeListener;
     void Capabilities(std::uint32_t capabilities);
     void Enter(std::uint32_t serial, wl_surface* surface, wl_fixed_t x, wl_fixed_t y);
     void Leave(wl_surface* surface);
@@ -62,8 +68,10 @@ private:
     void ShowCursor();
 
     wl_shm* shm_;
+    zwp_relative_pointer_manager_v1* relativePointers_;
     Owned<wl_seat> seat_;
     Owned<wl_pointer> pointer_;
+    Owned<zwp_relative_pointer_v1> relative_;
     std::map<wl_surface*, PointerClient*> clients_;
     // The surface the pointer is over (or held by), its client and the local position there.
     wl_surface* focus_ = nullptr;
