@@ -34,10 +34,11 @@ protected:
         ASSERT_TRUE(ShownAt(kClientX, kClientY)) << "no window; see " << sway->Path("huepick.log");
     }
 
-    // The magnifier's face shows once the window is mapped and painted there.
+    // The magnifier's face shows once the window is mapped and painted there (a program built
+    // with the sanitizers on a busy machine takes its time to start).
     bool ShownAt(int clientX, int clientY) const
     {
-        return Eventually([&] { return sway->PixelAt(clientX + 85, clientY + 85) == kFace; });
+        return Eventually([&] { return sway->PixelAt(clientX + 85, clientY + 85) == kFace; }, 15000);
     }
     bool BackgroundAt(int x, int y) const
     {
@@ -170,7 +171,7 @@ TEST(OnSway, APlaceOnNoOutputIsTakenOnTheFirstOne)
         GTEST_SKIP() << why;
     auto picker = sway->Start({HUEPICK_BINARY}, {}, sway->Path("huepick.log"));
     const int clientX = 500 + kClientX, clientY = 300 + kClientY;
-    ASSERT_TRUE(Eventually([&] { return sway->PixelAt(clientX + 85, clientY + 85) == kFace; }));
+    ASSERT_TRUE(Eventually([&] { return sway->PixelAt(clientX + 85, clientY + 85) == kFace; }, 15000));
     // The pointer's place counts from there too.
     sway->Pointer().Move(clientX + 80, clientY + 180);
     sway->Pointer().Down();
