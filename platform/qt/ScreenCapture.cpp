@@ -147,7 +147,6 @@ TPoint XcbScreen::CursorPos()
     if (!screen)
         return pointer_;
     xcb_connection_t* c = Channel();
-    const auto pointerCookie = xcb_query_pointer(c, screen->root);
     const TPoint expected{2 * pointer_.X - previous_.X, 2 * pointer_.Y - previous_.Y};
     const int reach = kReach + leeway_;
     const TRect around{std::max(expected.X - reach, 0), std::max(expected.Y - reach, 0),
@@ -155,6 +154,9 @@ TPoint XcbScreen::CursorPos()
     std::optional<xcb_get_image_cookie_t> imageCookie;
     if (screen->format && !around.IsEmpty())
         imageCookie = Request(c, screen->root, around);
+    // The server sends each reply as soon as it is made: asked for last, the pointer's comes
+    // right after the pixels, rather than waking the tick once more while they are read.
+    const auto pointerCookie = xcb_query_pointer(c, screen->root);
     const auto reply = x11::Own(xcb_query_pointer_reply(c, pointerCookie, nullptr));
     if (imageCookie) {
         Fit(prefetch_.pixels, around);
