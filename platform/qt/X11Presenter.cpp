@@ -6,8 +6,6 @@
 #include <cmath>
 #include <vector>
 
-#include <sys/ipc.h>
-#include <sys/shm.h>
 
 namespace vcl::qt {
 
@@ -39,12 +37,11 @@ std::unique_ptr<X11Presenter> X11Presenter::ForWindow(xcb_window_t window)
     const auto geometry = x11::Own(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
     if (!geometry || geometry->depth != kDepth)
         return fail();
-    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_shm_id);
-    const bool shm = extension && extension->present &&
-                     x11::Own(xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr)) != nullptr;
+    const bool shm = x11::OffersSharedMemory(c);
     auto presenter = std::unique_ptr<X11Presenter>(new X11Presenter(c, window, shm));
     if (shm)
-        presenter->completionEvent_ = static_cast<std::uint8_t>(extension->first_event + XCB_SHM_COMPLETION);
+        presenter->completionEvent_ =
+            static_cast<std::uint8_t>(xcb_get_extension_data(c, &xcb_shm_id)->first_event + XCB_SHM_COMPLETION);
     return presenter;
 }
 
@@ -65,35 +62,21 @@ X11Presenter::~X11Presenter()
 
 bool X11Presenter::Fit(int width, int height)
 {
-    if (segment_.pixels && segment_.width == width && segment_.height == height)
+    if (segment_.memory && segment_.width == width && segment_.height == height)
         return true;
     Release();
-    xcb_connection_t* c = connection_.get();
-    const int id = shmget(IPC_PRIVATE, static_cast<std::size_t>(width) * height * 4, IPC_CREAT | 0600);
-    if (id < 0)
+    x11::SharedMemory memory(connection_.get(), static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    if (!memory)
         return shm_ = false;
-    void* memory = shmat(id, nullptr, 0);
-    const xcb_shm_seg_t seg = xcb_generate_id(c);
-    const bool attached = memory != reinterpret_cast<void*>(-1) &&
-                          !x11::Own(xcb_request_check(c, xcb_shm_attach_checked(c, seg, static_cast<std::uint32_t>(id), 0)));
-    // Gone once both sides have let go of it, however the program ends.
-    shmctl(id, IPC_RMID, nullptr);
-    if (!attached) {
-        if (memory != reinterpret_cast<void*>(-1))
-            shmdt(memory);
-        return shm_ = false;
-    }
-    segment_ = {seg, static_cast<std::uint32_t*>(memory), width, height};
+    segment_ = {std::move(memory), width, height};
     return true;
 }
 
 void X11Presenter::Release()
 {
-    if (!segment_.pixels)
+    if (!segment_.memory)
         return;
-    AwaitCompletion();
-    xcb_shm_detach(connection_.get(), segment_.id);
-    shmdt(segment_.pixels);
+    AwaitCompletion();  // the server reads the segment until then
     segment_ = {};
 }
 
@@ -149,10 +132,11 @@ void X11Presenter::Put(const PixelBuffer& picture, const std::vector<TRect>& par
     xcb_connection_t* c = connection_.get();
     if (shm_ && Fit(picture.Width, picture.Height)) {
         AwaitCompletion();
+        auto* pixels = reinterpret_cast<std::uint32_t*>(segment_.memory.Data());
         for (const TRect& part : parts)
             for (int y = part.Top; y < part.Bottom; ++y)
                 std::copy_n(picture.Pixels.data() + static_cast<std::size_t>(y) * picture.Width + part.Left, part.Width(),
-                            segment_.pixels + static_cast<std::size_t>(y) * picture.Width + part.Left);
+                            pixels + static_cast<std::size_t>(y) * picture.Width + part.Left);
         for (std::size_t i = 0; i < parts.size(); ++i) {
             const TRect& p = parts[i];
             // Only the last put reports back: the server handles them in order.
@@ -162,7 +146,7 @@ void X11Presenter::Put(const PixelBuffer& picture, const std::vector<TRect>& par
                 static_cast<std::uint16_t>(p.Left), static_cast<std::uint16_t>(p.Top),
                 static_cast<std::uint16_t>(p.Width()), static_cast<std::uint16_t>(p.Height()),
                 static_cast<std::int16_t>(p.Left), static_cast<std::int16_t>(p.Top), kDepth, XCB_IMAGE_FORMAT_Z_PIXMAP,
-                last ? 1 : 0, segment_.id, 0);
+                last ? 1 : 0, segment_.memory.Id(), 0);
             if (last) {
                 lastPut_ = cookie.sequence;
                 putPending_ = true;

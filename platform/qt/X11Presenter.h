@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Presenter.h"
+#include "X11SharedMemory.h"
 
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
@@ -26,8 +27,7 @@ private:
     X11Presenter(xcb_connection_t* connection, xcb_window_t window, bool shm);
     // A segment of shared memory the X server reads the pixels from.
     struct Segment {
-        xcb_shm_seg_t id = 0;
-        std::uint32_t* pixels = nullptr;
+        x11::SharedMemory memory;
         int width = 0, height = 0;
     };
     bool Fit(int width, int height);
