@@ -96,6 +96,21 @@ TEST(ChangingScreen, AScreenThatShrinksOrGrowsReadsRightAtOnce)
     x.MouseUp(1);
 }
 
+TEST(WithoutSharedMemory, TheReadingAndTheWindowAreThoseOfAServerWithIt)
+{
+    // The pixels go through the socket both ways: those the capture reads and those the window shows.
+    XSession x({.serverOptions = {"-extension", "MIT-SHM"}});
+    const int left = 900, top = 600;
+    x.ShowPattern(left, top, 64, 64, Gradient);
+    Picker picker(x);
+    picker.PressOnBar();
+    picker.DragTo(left + 10, top + 20);
+    ExpectReadingAround(picker, Gradient, 10, 20);
+    picker.DragTo(left + 41, top + 33);
+    ExpectReadingAround(picker, Gradient, 41, 33);
+    x.MouseUp(1);
+}
+
 TEST(SeveralXScreens, ThePointersScreenIsRead)
 {
     XSession x({.moreScreens = {"1024x768x24"}});

@@ -17,6 +17,9 @@ namespace {
 // How far the pointer may stray from where it is expected, at least and at most, and the area
 // the program reads around it (9 pixels on each side), for the pixels read with the pointer.
 constexpr int kLeastStray = 2, kMostStray = 16, kReach = 9;
+// The widest area read with the pointer, and what its pixels take at most (4 bytes each).
+constexpr int kMostAround = 2 * (kReach + kMostStray);
+constexpr std::size_t kMostAroundBytes = std::size_t{kMostAround} * kMostAround * 4;
 // Pixels read with the pointer stand for the screen only for a moment.
 constexpr auto kFresh = std::chrono::milliseconds(5);
 
@@ -152,15 +155,25 @@ TPoint XcbScreen::CursorPos()
     const TRect around{std::max(expected.X - reach, 0), std::max(expected.Y - reach, 0),
                        std::min(expected.X + reach, screen->width), std::min(expected.Y + reach, screen->height)};
     std::optional<xcb_get_image_cookie_t> imageCookie;
-    if (screen->format && !around.IsEmpty())
-        imageCookie = Request(c, screen->root, around);
+    std::optional<xcb_shm_get_image_cookie_t> sharedCookie;
+    if (screen->format && !around.IsEmpty()) {
+        if (SharedPixels(c))
+            sharedCookie = xcb_shm_get_image(c, screen->root, static_cast<std::int16_t>(around.Left),
+                                             static_cast<std::int16_t>(around.Top),
+                                             static_cast<std::uint16_t>(around.Width()),
+                                             static_cast<std::uint16_t>(around.Height()), ~0u,
+                                             XCB_IMAGE_FORMAT_Z_PIXMAP, shared_.Id(), 0);
+        else
+            imageCookie = Request(c, screen->root, around);
+    }
     // The server sends each reply as soon as it is made: asked for last, the pointer's comes
     // right after the pixels, rather than waking the tick once more while they are read.
     const auto pointerCookie = xcb_query_pointer(c, screen->root);
     const auto reply = x11::Own(xcb_query_pointer_reply(c, pointerCookie, nullptr));
-    if (imageCookie) {
+    if (imageCookie || sharedCookie) {
         Fit(prefetch_.pixels, around);
-        if (Receive(c, *imageCookie, *screen->format, around, prefetch_.pixels, {0, 0}) == Read::Done) {
+        if (sharedCookie ? ReceiveShared(c, *sharedCookie, *screen->format, around, prefetch_.pixels)
+                         : Receive(c, *imageCookie, *screen->format, around, prefetch_.pixels, {0, 0}) == Read::Done) {
             prefetch_.valid = true;
             prefetch_.screen = current_;
             prefetch_.area = around;
@@ -180,6 +193,27 @@ TPoint XcbScreen::CursorPos()
     if (prefetch_.screen != current_)
         prefetch_.valid = false;
     return pointer_;
+}
+
+bool XcbScreen::SharedPixels(xcb_connection_t* c)
+{
+    if (sharedWanted_) {
+        sharedWanted_ = false;
+        if (x11::OffersSharedMemory(c))
+            shared_ = x11::SharedMemory(c, kMostAroundBytes);
+    }
+    return static_cast<bool>(shared_);
+}
+
+bool XcbScreen::ReceiveShared(xcb_connection_t* c, xcb_shm_get_image_cookie_t cookie, const x11::PixelFormat& format,
+                              const TRect& on, PixelBuffer& out) const
+{
+    xcb_generic_error_t* error = nullptr;
+    const auto reply = x11::Own(xcb_shm_get_image_reply(c, cookie, &error));
+    const auto ownError = x11::Own(error);
+    return reply && !error &&
+           x11::Decode(format, shared_.Data(), std::min<std::size_t>(reply->size, shared_.Size()), on.Width(),
+                       on.Height(), out, {0, 0});
 }
 
 bool XcbScreen::TakePrefetched(const TRect& area, PixelBuffer& out)

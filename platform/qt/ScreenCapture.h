@@ -3,6 +3,7 @@
 #pragma once
 
 #include "X11Screens.h"
+#include "X11SharedMemory.h"
 
 #include <vcl/ScreenSource.h>
 
@@ -51,6 +52,11 @@ private:
         std::chrono::steady_clock::time_point taken;
     };
     bool TakePrefetched(const TRect& area, PixelBuffer& out);
+    // Shared memory for the pixels read with the pointer, attached at the first reading where
+    // the server offers it: their reply is then one short message, sent once they are in it.
+    bool SharedPixels(xcb_connection_t* c);
+    bool ReceiveShared(xcb_connection_t* c, xcb_shm_get_image_cookie_t cookie, const x11::PixelFormat& format,
+                       const TRect& on, PixelBuffer& out) const;
 
     xcb_connection_t* qts_;
     bool ownWanted_;
@@ -64,6 +70,8 @@ private:
     int leeway_;
     Prefetch prefetch_;
     PixelBuffer reading_;  // a capture decoded here, then swapped with the caller's buffer
+    bool sharedWanted_ = true;
+    x11::SharedMemory shared_;  // after own_: detached before that connection closes
 };
 
 }  // namespace vcl::qt
