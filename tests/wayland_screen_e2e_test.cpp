@@ -122,9 +122,15 @@ TEST_F(WaylandScreenOnSway, ACompositorThatWentAwayReadsNothing)
 {
     ASSERT_TRUE(CaptureAsTheTickDoes(*screen, AroundPointer(300, 300)));
     sway.reset();
+    // The capture held from before may be served until the thread sees the connection go;
+    // from then on nothing is read, there or anywhere else.
     PixelBuffer out(1, 1, 0x12345678);
-    EXPECT_TRUE(Eventually([&] { return !screen->Capture(AroundPointer(400, 300), out); }));
+    ASSERT_TRUE(Eventually([&] {
+        out = PixelBuffer(1, 1, 0x12345678);
+        return !screen->Capture(AroundPointer(300, 300), out);
+    }));
     EXPECT_FALSE(screen->Capture(AroundPointer(300, 300), out));
+    EXPECT_FALSE(screen->Capture(AroundPointer(400, 300), out));
     EXPECT_EQ(out.Pixels, std::vector<std::uint32_t>{0x12345678});
 }
 
