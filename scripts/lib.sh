@@ -4,14 +4,16 @@
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=${HUEPICK_BUILD_DIR:-$ROOT/build}
 
-BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev libgl-dev libxcb1-dev libxcb-randr0-dev libxcb-xfixes0-dev libxcb-shm0-dev libxcb-render0-dev libxcb-xinput-dev libwayland-dev wayland-protocols fonts-liberation)
+# What builds and runs HUEPICK; qt6-wayland is Qt's own platform under the Wayland path.
+BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev libgl-dev libxcb1-dev libxcb-randr0-dev libxcb-xfixes0-dev libxcb-shm0-dev libxcb-render0-dev libxcb-xinput-dev libwayland-dev wayland-protocols fonts-liberation
+                qt6-wayland)
 # The Windows program: its cross compiler and googletest's sources for its tests, and Wine
 # (32-bit) to check it.
 WINDOWS_BUILD_PACKAGES=(g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 googletest)
 WINE_PACKAGES=(wine wine32:i386 fonts-wine libxcursor1:i386 libxi6:i386 libxrandr2:i386 libxrender1:i386
                libxfixes3:i386 libxcomposite1:i386 libxinerama1:i386 libxxf86vm1:i386)
 TEST_PACKAGES=(xvfb xserver-xephyr openbox trayer xdotool xtrace dbus-daemon libgtest-dev libbenchmark-dev imagemagick
-               libxcb-xtest0-dev x11-xserver-utils weston xwayland qt6-wayland)
+               libxcb-xtest0-dev x11-xserver-utils weston xwayland)
 # Headless sway (with swaybar and swaymsg) for the Wayland tests, grim to read its screen.
 TEST_PACKAGES+=(sway grim)
 # The Debian package: CPack's dependency scan, and the checks Debian and the desktops run on it.
