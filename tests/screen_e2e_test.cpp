@@ -29,6 +29,16 @@ void ExpectReadingAround(const Picker& picker, const PatternFn& source, int px, 
     EXPECT_EQ(picker.Magnifier(79, 88), source(px, py + 1));
 }
 
+// A drag from the bar to two places of the gradient shown at left, top, each read exactly.
+void ExpectTwoReadingsOfTheGradient(Picker& picker, int left, int top)
+{
+    picker.PressOnBar();
+    picker.DragTo(left + 10, top + 20);
+    ExpectReadingAround(picker, Gradient, 10, 20);
+    picker.DragTo(left + 41, top + 33);
+    ExpectReadingAround(picker, Gradient, 41, 33);
+}
+
 struct DepthCase {
     std::string screen;
     struct Colour {
@@ -103,11 +113,7 @@ TEST(WithoutSharedMemory, TheReadingAndTheWindowAreThoseOfAServerWithIt)
     const int left = 900, top = 600;
     x.ShowPattern(left, top, 64, 64, Gradient);
     Picker picker(x);
-    picker.PressOnBar();
-    picker.DragTo(left + 10, top + 20);
-    ExpectReadingAround(picker, Gradient, 10, 20);
-    picker.DragTo(left + 41, top + 33);
-    ExpectReadingAround(picker, Gradient, 41, 33);
+    ExpectTwoReadingsOfTheGradient(picker, left, top);
     x.MouseUp(1);
 }
 
@@ -187,11 +193,7 @@ TEST_P(AtAnyScale, TheReadingIsTheDevicePixelUnderThePointer)
     std::optional<ServerFull> full;
     if (!GetParam().ownConnection)
         full.emplace(x.Display());
-    picker.PressOnBar();
-    picker.DragTo(left + 10, top + 20);
-    ExpectReadingAround(picker, Gradient, 10, 20);
-    picker.DragTo(left + 41, top + 33);
-    ExpectReadingAround(picker, Gradient, 41, 33);
+    ExpectTwoReadingsOfTheGradient(picker, left, top);
     x.MouseUp(1);
 }
 
