@@ -1,5 +1,5 @@
 // Pixels out of a screencopy buffer: each 32-bit wl_shm layout a compositor may offer, rows
-// upside down, padded rows, a buffer placed partly outside the picture, and a format the
+// upside down, padded rows, a buffer placed partly outside the picture, and a layout the
 // capture cannot read.
 #include "qt/wayland/ShmPixels.h"
 
@@ -63,14 +63,24 @@ TEST(ShmPixels, APartBeyondThePictureIsLeftOut)
     EXPECT_EQ(out.Pixels, (std::vector<std::uint32_t>{0, 0, 0xFF0000FF, 0, 0, 0, 0, 0, 0}));
 }
 
-TEST(ShmPixels, AnotherFormatIsRefusedAndNothingWritten)
+TEST(ShmPixels, ALayoutItCannotReadIsRefusedAndNothingWritten)
 {
-    const std::vector<std::uint8_t> bytes(8, 0x55);
+    // The compositor offers the layout: rows shorter than the width would be read past the end.
+    const std::vector<std::uint8_t> bytes(64, 0x55);
+    const Case cases[] = {
+        {"RGB565", WL_SHM_FORMAT_RGB565, 8, false},
+        {"XRGB2101010", WL_SHM_FORMAT_XRGB2101010, 8, false},
+        {"rows shorter than the width", WL_SHM_FORMAT_XRGB8888, 4, false},
+        {"a negative stride", WL_SHM_FORMAT_XRGB8888, -8, false},
+    };
     PixelBuffer out(2, 2, 0x12345678);
-    for (const std::uint32_t format : {std::uint32_t{WL_SHM_FORMAT_RGB565}, std::uint32_t{WL_SHM_FORMAT_XRGB2101010}}) {
-        EXPECT_FALSE(CopyShmPixels(bytes.data(), {2, 1, 8, format, false}, out, {0, 0}));
-        EXPECT_EQ(out.Pixels, std::vector<std::uint32_t>(4, 0x12345678));
+    for (const Case& c : cases) {
+        EXPECT_FALSE(CopyShmPixels(bytes.data(), {2, 2, c.stride, c.format, c.yInvert}, out, {0, 0})) << c.name;
+        EXPECT_EQ(out.Pixels, std::vector<std::uint32_t>(4, 0x12345678)) << c.name;
     }
+    EXPECT_FALSE(Readable({0, 2, 8, WL_SHM_FORMAT_XRGB8888, false})) << "no width";
+    EXPECT_FALSE(Readable({1 << 15, 1 << 15, 1 << 17, WL_SHM_FORMAT_XRGB8888, false})) << "larger than a pool";
+    EXPECT_TRUE(Readable({2, 2, 8, WL_SHM_FORMAT_XRGB8888, false}));
 }
 
 }  // namespace

@@ -209,8 +209,9 @@ struct ScreencopyFrameEvents {
                        std::uint32_t height, std::uint32_t stride)
     {
         auto& part = *static_cast<ScreencopyPart*>(data);
-        if (!part.offered && Decodable(format)) {
-            part.layout = {static_cast<int>(width), static_cast<int>(height), static_cast<int>(stride), format, false};
+        const ShmLayout offer = {static_cast<int>(width), static_cast<int>(height), static_cast<int>(stride), format, false};
+        if (!part.offered && Readable(offer)) {
+            part.layout = offer;
             part.offered = true;
         }
         // Before version 3 the one offer is all there is.

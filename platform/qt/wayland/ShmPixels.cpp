@@ -3,6 +3,7 @@
 #include <wayland-client-protocol.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace vcl::qt::wayland {
 
@@ -10,16 +11,24 @@ namespace {
 
 bool RedFirst(std::uint32_t format) { return format == WL_SHM_FORMAT_XBGR8888 || format == WL_SHM_FORMAT_ABGR8888; }
 
-}  // namespace
-
+// The 32-bit formats the capture decodes: XRGB, ARGB, XBGR, ABGR 8888.
 bool Decodable(std::uint32_t format)
 {
     return format == WL_SHM_FORMAT_XRGB8888 || format == WL_SHM_FORMAT_ARGB8888 || RedFirst(format);
 }
 
+}  // namespace
+
+bool Readable(const ShmLayout& layout)
+{
+    return Decodable(layout.format) && layout.width > 0 && layout.height > 0 &&
+           layout.stride / 4 >= layout.width &&
+           std::int64_t{layout.stride} * layout.height <= std::numeric_limits<std::int32_t>::max();
+}
+
 bool CopyShmPixels(const std::uint8_t* data, const ShmLayout& layout, PixelBuffer& out, TPoint at)
 {
-    if (!Decodable(layout.format))
+    if (!Readable(layout))
         return false;
     const bool swap = RedFirst(layout.format);
     const int left = std::max(0, -at.X), right = std::min(layout.width, out.Width - at.X);

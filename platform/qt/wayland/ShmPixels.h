@@ -14,11 +14,12 @@ struct ShmLayout {
     bool yInvert = false;      // rows from bottom to top
 };
 
-// Whether the format is one of the 32-bit ones the capture decodes (XRGB, ARGB, XBGR, ABGR 8888).
-bool Decodable(std::uint32_t format);
+// Whether a buffer of this layout can be read: XRGB, ARGB, XBGR or ABGR 8888, rows that hold
+// the width, and a size one wl_shm pool can have. The compositor chooses the layout.
+bool Readable(const ShmLayout& layout);
 
 // Writes the buffer's pixels into out with its top-left at `at`, as opaque 0xFFRRGGBB; the part
-// beyond out is left out. False, with out unchanged, for a format that cannot be decoded.
+// beyond out is left out. False, with out unchanged, for a layout that is not Readable.
 bool CopyShmPixels(const std::uint8_t* data, const ShmLayout& layout, PixelBuffer& out, TPoint at);
 
 }  // namespace vcl::qt::wayland
