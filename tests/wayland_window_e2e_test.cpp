@@ -9,8 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <string>
+
+#include <signal.h>
 
 using namespace testing_support;
 
@@ -151,6 +154,25 @@ TEST_F(WindowOnSway, DraggingTheCaptionMovesTheWindowAlsoOntoTheOtherOutput)
     pointer.Move(700, 300);
     EXPECT_TRUE(Eventually([&] { return sway->PixelAt(clientX + 10, clientY + 170) == PositionColour(700, 300); }));
     pointer.Up();
+}
+
+TEST_F(WindowOnSway, TheProgramEndsOnSigtermAndWhenTheCompositorGoes)
+{
+    // SIGTERM ends it as a double click on its icon does.
+    kill(picker->Pid(), SIGTERM);
+    EXPECT_EQ(picker->WaitFor(std::chrono::seconds(20)), 0);
+
+    // A compositor that goes away ends it, with a word of why, rather than leave it spinning
+    // or crash it.
+    picker = sway->Start({HUEPICK_BINARY}, {}, sway->Path("huepick.log"));
+    ASSERT_TRUE(ShownAt(kClientX, kClientY));
+    // Mid-drag, with captures in flight.
+    sway->Pointer().Move(kClientX + 80, kClientY + 180);
+    sway->Pointer().Down();
+    sway->Pointer().Move(600, 500);
+    EXPECT_TRUE(Eventually([&] { return sway->PixelAt(kClientX + 10, kClientY + 170) == PositionColour(600, 500); }));
+    sway.reset();
+    EXPECT_EQ(picker->WaitFor(std::chrono::seconds(20)), 1);
 }
 
 // DISPLAY set beside a compositor that lets the picker read the screen: the window is on the
