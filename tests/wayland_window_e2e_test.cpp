@@ -2,6 +2,7 @@
 // its frame's close box and caption, and the left press that holds the pointer.
 #include "support/PositionColour.h"
 #include "support/SwaySession.h"
+#include "support/TemporaryDirectory.h"
 #include "support/XSession.h"
 
 #include <QImage>
@@ -10,6 +11,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -163,8 +166,10 @@ TEST_F(WindowOnSway, TheProgramEndsOnSigtermAndWhenTheCompositorGoes)
     EXPECT_EQ(picker->WaitFor(std::chrono::seconds(20)), 0);
 
     // A compositor that goes away ends it, with a word of why, rather than leave it spinning
-    // or crash it.
-    picker = sway->Start({HUEPICK_BINARY}, {}, sway->Path("huepick.log"));
+    // or crash it. Its log outlives the session's folder, to be read once it ended.
+    const TemporaryDirectory logs;
+    const std::string log = logs.Path() + "/huepick.log";
+    picker = sway->Start({HUEPICK_BINARY}, {}, log);
     ASSERT_TRUE(ShownAt(kClientX, kClientY));
     // Mid-drag, with captures in flight.
     sway->Pointer().Move(kClientX + 80, kClientY + 180);
@@ -173,6 +178,9 @@ TEST_F(WindowOnSway, TheProgramEndsOnSigtermAndWhenTheCompositorGoes)
     EXPECT_TRUE(Eventually([&] { return sway->PixelAt(kClientX + 10, kClientY + 170) == PositionColour(600, 500); }));
     sway.reset();
     EXPECT_EQ(picker->WaitFor(std::chrono::seconds(20)), 1);
+    std::ifstream in(log);
+    EXPECT_NE(std::string(std::istreambuf_iterator<char>(in), {}).find("Wayland"), std::string::npos);
+    ExpectNoSanitizerReport(logs.Path());
 }
 
 // DISPLAY set beside a compositor that lets the picker read the screen: the window is on the
