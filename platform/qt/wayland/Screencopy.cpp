@@ -44,11 +44,15 @@ public:
         : layout_(layout), size_(static_cast<std::size_t>(layout.stride) * static_cast<std::size_t>(layout.height))
     {
         fd_ = memfd_create("huepick-screencopy", MFD_CLOEXEC);
-        if (fd_ < 0 || ftruncate(fd_, static_cast<off_t>(size_)) != 0)
+        void* memory = fd_ >= 0 && ftruncate(fd_, static_cast<off_t>(size_)) == 0
+                           ? mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0)
+                           : MAP_FAILED;
+        if (memory == MAP_FAILED) {
+            // A constructor that throws runs no destructor: the descriptor goes here.
+            if (fd_ >= 0)
+                close(fd_);
             throw std::runtime_error("no shared memory for a screen capture");
-        void* memory = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
-        if (memory == MAP_FAILED)
-            throw std::runtime_error("no shared memory for a screen capture");
+        }
         data_ = static_cast<std::uint8_t*>(memory);
         Owned<wl_shm_pool> pool(wl_shm_create_pool(shm, fd_, static_cast<std::int32_t>(size_)));
         buffer_.reset(wl_shm_pool_create_buffer(pool.get(), 0, layout.width, layout.height, layout.stride, layout.format));
