@@ -1,7 +1,8 @@
 // The Wayland screen against real compositors: on headless sway with two outputs, every
 // captured pixel is the screen's own (the background tells each pixel's position), across the
 // seam, off the outputs black, at an output's last pixel; nothing wakes once the asks stop; a
-// compositor without screencopy, or one that went away, reads nothing rather than wrong pixels.
+// capture that fails is tried again at the next ask and leaves nothing open; a compositor
+// without screencopy, or one that went away, reads nothing rather than wrong pixels.
 #include "qt/wayland/WaylandScreen.h"
 #include "support/PositionColour.h"
 #include "support/SwaySession.h"
@@ -11,10 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace testing_support {
@@ -132,6 +137,37 @@ TEST_F(WaylandScreenOnSway, ACompositorThatWentAwayReadsNothing)
     EXPECT_FALSE(screen->Capture(AroundPointer(300, 300), out));
     EXPECT_FALSE(screen->Capture(AroundPointer(400, 300), out));
     EXPECT_EQ(out.Pixels, std::vector<std::uint32_t>{0x12345678});
+}
+
+TEST_F(WaylandScreenOnSway, CapturesThatFailAtTheirBufferAreTriedAgainAtTheNextAskAndLeaveNoDescriptorOpen)
+{
+    const auto openDescriptors = [] {
+        const std::filesystem::directory_iterator fds("/proc/self/fd");
+        return std::distance(begin(fds), end(fds));
+    };
+    const long before = openDescriptors();
+    // No file, shared memory too, may grow past a byte: every capture fails at its buffer.
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    const rlimit none{1, limit.rlim_max};
+    const auto xfsz = signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &none);
+    PixelBuffer out;
+    const long woken = Wakeups(getpid(), "huepick-screen");
+    constexpr int kTicks = 30;
+    for (int tick = 0; tick < kTicks; ++tick) {
+        EXPECT_FALSE(screen->Capture(AroundPointer(300, 300), out));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const long wokenWhileFailing = Wakeups(getpid(), "huepick-screen") - woken;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    signal(SIGXFSZ, xfsz);
+    // A failed capture is tried again at the next ask, not over and over in between.
+    EXPECT_LE(wokenWhileFailing, kTicks * 8);
+    ASSERT_TRUE(CaptureAsTheTickDoes(*screen, AroundPointer(300, 300)));
+    std::this_thread::sleep_for(WaylandScreen::kIdleAfter * 2);
+    // What is open now: the buffers kept for the next captures, one per capture in flight at most.
+    EXPECT_LE(openDescriptors(), before + 3);
 }
 
 TEST(WaylandScreen, ACompositorWithoutScreencopyReadsNothing)

@@ -299,6 +299,8 @@ void Screencopy::Done(Shot& shot)
 {
     if (!shot.failed)
         finished_(shot.region, std::move(shot.pixels));
+    else
+        ++failures_;
     shots_.remove_if([&](const auto& s) { return s.get() == &shot; });
 }
 

@@ -32,6 +32,8 @@ public:
     // Asks for the pixels of the region, without the cursor.
     void Begin(const TRect& region);
     std::size_t InFlight() const { return shots_.size(); }
+    // How many captures failed so far.
+    std::size_t Failures() const { return failures_; }
     // Whether a capture in flight will hold the area.
     bool Covers(const TRect& area) const;
 
@@ -45,6 +47,7 @@ private:
     std::unique_ptr<Globals> globals_;
     std::list<std::unique_ptr<Shot>> shots_;
     Finished finished_;
+    std::size_t failures_ = 0;
 };
 
 }  // namespace vcl::qt::wayland

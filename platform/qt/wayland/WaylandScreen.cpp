@@ -127,6 +127,10 @@ struct WaylandScreen::Worker {
         if (!copy.Usable())
             Fail();
         TRect previous;
+        // A capture that failed is tried again at the next ask, not at once: a compositor that
+        // fails every one would otherwise be asked as fast as it answers.
+        std::size_t failures = 0;
+        Clock::time_point failedAsk;
         for (;;) {
             std::optional<TRect> want;
             Clock::time_point when;
@@ -139,9 +143,14 @@ struct WaylandScreen::Worker {
                 when = asked;
                 dead = broken;
             }
+            if (copy.Failures() != failures) {
+                failures = copy.Failures();
+                failedAsk = when;
+            }
             const auto now = Clock::now();
             const bool busy = want && !dead && now - when < kIdleAfter;
-            if (busy && (copy.InFlight() == 0 || (!copy.Covers(*want) && copy.InFlight() < 3))) {
+            if (busy && when != failedAsk &&
+                (copy.InFlight() == 0 || (!copy.Covers(*want) && copy.InFlight() < 3))) {
                 copy.Begin(Around(*want, previous));
                 previous = *want;
             } else if (want && !busy) {
