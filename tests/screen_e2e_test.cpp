@@ -13,19 +13,27 @@ using namespace testing_support;
 
 namespace {
 
-// The swatch and the magnifier's centre show the colour under the pointer.
+// The swatch and the magnifier's centre show the colour under the pointer. The window's
+// parts reach the screen one rectangle after another, so each is waited for.
 void ExpectReading(const Picker& picker, std::uint32_t colour)
 {
     EXPECT_TRUE(Eventually([&] { return picker.Swatch() == colour; })) << std::hex << picker.Swatch() << " for " << colour;
-    EXPECT_EQ(picker.Magnifier(79, 79), colour);
+    EXPECT_TRUE(Eventually([&] { return picker.Magnifier(79, 79) == colour; }))
+        << std::hex << picker.Magnifier(79, 79) << " for " << colour;
 }
 
 // And the neighbours of the pointer's pixel in the blocks beside it.
 void ExpectReadingAround(const Picker& picker, const PatternFn& source, int px, int py)
 {
     ExpectReading(picker, source(px, py));
-    EXPECT_EQ(picker.Magnifier(88, 79), source(px + 1, py));  // source column 10: 84..91
-    EXPECT_EQ(picker.Magnifier(70, 79), source(px - 1, py));  // source column 8: 67..74
+    const auto around = [&] {
+        return picker.Magnifier(88, 79) == source(px + 1, py) &&  // source column 10: 84..91
+               picker.Magnifier(70, 79) == source(px - 1, py) &&  // source column 8: 67..74
+               picker.Magnifier(79, 88) == source(px, py + 1);
+    };
+    Eventually(around);
+    EXPECT_EQ(picker.Magnifier(88, 79), source(px + 1, py));
+    EXPECT_EQ(picker.Magnifier(70, 79), source(px - 1, py));
     EXPECT_EQ(picker.Magnifier(79, 88), source(px, py + 1));
 }
 
