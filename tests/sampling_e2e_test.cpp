@@ -10,9 +10,14 @@ namespace {
 
 constexpr CursorShape kPipette{32, 32, 8, 24};
 
-// The magnifier around its centre block shows the source pixel p and its neighbours.
+// The magnifier around its centre block shows the source pixel p and its neighbours. The
+// window's parts reach the screen one rectangle after another: the last of them is waited for.
 void ExpectMagnifiedAround(const Picker& picker, const PatternFn& source, int px, int py)
 {
+    Eventually([&] {
+        return picker.Swatch() == source(px, py) && picker.Magnifier(79, 79) == source(px, py) &&
+               picker.Magnifier(83, 83) == (0xFFFFFF ^ source(px, py));
+    });
     EXPECT_EQ(picker.Swatch(), source(px, py));
     EXPECT_EQ(picker.Magnifier(79, 79), source(px, py));
     EXPECT_EQ(picker.Magnifier(88, 79), source(px + 1, py));  // source column 10: 84..91
