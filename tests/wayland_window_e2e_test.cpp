@@ -104,6 +104,23 @@ TEST_F(WindowOnSway, ThePressOnTheBarHoldsThePipetteUntilTheReleaseAnywhere)
     EXPECT_TRUE(picker->Running());
 }
 
+TEST_F(WindowOnSway, APointerUnpluggedWhileHeldEndsTheHold)
+{
+    const VirtualPointer& pointer = sway->Pointer();
+    pointer.Move(kClientX + 80, kClientY + 180);
+    pointer.Down();
+    EXPECT_TRUE(Eventually([&] { return BarCorner() == kDark; }));
+    pointer.Move(600, 500);
+    const auto swatch = [&] { return sway->PixelAt(kClientX + 10, kClientY + 170); };
+    ASSERT_TRUE(Eventually([&] { return swatch() == PositionColour(600, 500); }));
+    // No release can come from a device that is gone: the hold ends with it, and the reading
+    // stays the last one.
+    sway->UnplugPointer();
+    EXPECT_TRUE(Eventually([&] { return BarCorner() == kLight; }));
+    EXPECT_EQ(swatch(), PositionColour(600, 500));
+    EXPECT_TRUE(picker->Running());
+}
+
 TEST_F(WindowOnSway, ARightPressHoldsNothing)
 {
     // Its release away from the window reaches no control: sampling goes on until a button

@@ -79,6 +79,8 @@ public:
     std::vector<std::uint32_t> Capture(int x, int y, int width, int height) const;
     std::uint32_t PixelAt(int x, int y) const { return Capture(x, y, 1, 1)[0]; }
     const VirtualPointer& Pointer() const { return *pointer_; }
+    // Takes the virtual pointer away, as when the last pointing device is unplugged.
+    void UnplugPointer() { pointer_.reset(); }
     // The session bus of the bar, where there is one.
     const SessionBus* Bus() const { return bus_.get(); }
 

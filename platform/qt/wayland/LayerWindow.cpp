@@ -240,6 +240,7 @@ TPoint LayerWindow::SurfaceOrigin() const { return leftDown_ ? frameFrom_ : fram
 
 void LayerWindow::PointerMoved(TPoint local)
 {
+    lastLocal_ = local;
     // The motion the compositor tells does not depend on how it counts positions on a surface
     // that moves; where it tells none, the positions count from the place at the press.
     if (gesture_ == Gesture::Caption && !display_.ThePointer().ReportsMotionBy()) {
@@ -273,6 +274,7 @@ void LayerWindow::DragTo(TPoint frame)
 
 void LayerWindow::PointerButton(TMouseButton button, bool pressed, std::uint32_t timeMs, TPoint local)
 {
+    lastLocal_ = local;
     (button == mbLeft ? leftDown_ : button == mbRight ? rightDown_ : middleDown_) = pressed;
     const dispatch::MouseKeys keys{.left = leftDown_, .right = rightDown_, .middle = middleDown_};
     const FrameSpot spot = ToolFrameSpotAt({frame_.Width, frame_.Height}, local);
@@ -333,6 +335,11 @@ void LayerWindow::PointerButton(TMouseButton button, bool pressed, std::uint32_t
 
 void LayerWindow::PointerLeft()
 {
+    // No button goes up on this surface after the pointer left it (the compositor ends a hold
+    // so when the pointing device goes away): whatever is still down ends here.
+    for (const TMouseButton button : {mbLeft, mbRight, mbMiddle})
+        if (button == mbLeft ? leftDown_ : button == mbRight ? rightDown_ : middleDown_)
+            PointerButton(button, false, 0, lastLocal_);
     if (closeBoxPressed_) {
         closeBoxPressed_ = false;
         RepaintFrame();

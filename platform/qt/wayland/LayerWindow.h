@@ -83,6 +83,7 @@ private:
     bool leftDown_ = false, rightDown_ = false, middleDown_ = false;
     bool closeBoxPressed_ = false;
     TPoint pressedAt_;  // the local position of the left press
+    TPoint lastLocal_;  // where the pointer was last seen on the surface
     TPoint frameFrom_;  // and the frame's place then
     double draggedX_ = 0, draggedY_ = 0;  // how far the pointer went since, told as it moved
     // For the second press of a double click: the last press's button and time.
