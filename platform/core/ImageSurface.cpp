@@ -32,7 +32,7 @@ void ImageSurface::DrawPixels(int x, int y, const PixelBuffer& pixels, std::opti
     for (int py = area.Top; py < area.Bottom; ++py) {
         const std::uint32_t* from = pixels.Pixels.data() + static_cast<std::size_t>(py - top) * pixels.Width + (area.Left - left);
         std::uint32_t* to = &picture_.At(area.Left, py);
-        // Two plain loops the compiler can run several pixels at a time.
+        // The colour-key test is decided once a row, not once a pixel.
         if (transparent) {
             for (int i = 0; i < width; ++i) {
                 const std::uint32_t pixel = from[i] | 0xFF000000u;
