@@ -4,6 +4,7 @@
 #include "wayland/WaylandScreen.h"
 
 #include "../core/Backend.h"
+#include "../core/Rects.h"
 #include "QtToolkit.h"
 #include "X11.h"
 
@@ -87,22 +88,10 @@ bool XcbScreen::Capture(const TRect& area, PixelBuffer& out)
     }
 }
 
-namespace {
-
-// Sizes a buffer for an area, keeping its memory where it has enough.
-void Fit(PixelBuffer& buffer, const TRect& area)
-{
-    buffer.Width = area.Width();
-    buffer.Height = area.Height();
-    buffer.Pixels.resize(static_cast<std::size_t>(buffer.Width) * static_cast<std::size_t>(buffer.Height));
-}
-
-}  // namespace
-
 XcbScreen::Read XcbScreen::ReadArea(xcb_connection_t* c, const x11::RootScreen& screen, const TRect& area, PixelBuffer& out)
 {
     // Black wherever the area lies off the root, which refuses any request reaching past its edges.
-    Fit(reading_, area);
+    reading_.Resize(area.Width(), area.Height());
     const int left = std::max(area.Left, 0), top = std::max(area.Top, 0);
     const int right = std::min(area.Right, screen.width), bottom = std::min(area.Bottom, screen.height);
     const TRect on{left, top, right, bottom};
@@ -171,7 +160,7 @@ TPoint XcbScreen::CursorPos()
     const auto pointerCookie = xcb_query_pointer(c, screen->root);
     const auto reply = x11::Own(xcb_query_pointer_reply(c, pointerCookie, nullptr));
     if (imageCookie || sharedCookie) {
-        Fit(prefetch_.pixels, around);
+        prefetch_.pixels.Resize(around.Width(), around.Height());
         if (sharedCookie ? ReceiveShared(c, *sharedCookie, *screen->format, around, prefetch_.pixels)
                          : Receive(c, *imageCookie, *screen->format, around, prefetch_.pixels, {0, 0}) == Read::Done) {
             prefetch_.valid = true;
@@ -228,10 +217,10 @@ bool XcbScreen::TakePrefetched(const TRect& area, PixelBuffer& out)
         return false;
     const TRect on{std::max(area.Left, 0), std::max(area.Top, 0), area.Right, area.Bottom};
     const TRect& have = prefetch_.area;
-    if (on.Left < have.Left || on.Top < have.Top || on.Right > have.Right || on.Bottom > have.Bottom)
+    if (!Holds(have, on))
         return false;
     // Black wherever the area lies off the root, as a reading of its own gives.
-    Fit(out, area);
+    out.Resize(area.Width(), area.Height());
     if (on != area)
         std::fill(out.Pixels.begin(), out.Pixels.end(), 0xFF000000u);
     for (int y = on.Top; y < on.Bottom; ++y)

@@ -1,5 +1,7 @@
 #include "Screencopy.h"
 
+#include "../../core/Rects.h"
+#include "SharedMemory.h"
 #include "ShmPixels.h"
 #include "WaylandObjects.h"
 
@@ -10,9 +12,6 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace vcl::qt::wayland {
 
@@ -27,61 +26,33 @@ void Bind(Owned<T>& target, wl_registry* registry, std::uint32_t name, const wl_
         target.reset(static_cast<T*>(wl_registry_bind(registry, name, interface, std::min(offered, version))));
 }
 
-TRect Intersection(const TRect& a, const TRect& b)
-{
-    return {std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right), std::min(a.Bottom, b.Bottom)};
-}
-
-bool Holds(const TRect& outer, const TRect& inner)
-{
-    return inner.Left >= outer.Left && inner.Top >= outer.Top && inner.Right <= outer.Right && inner.Bottom <= outer.Bottom;
-}
-
 // A wl_shm buffer a frame is copied into, kept for later frames of the same layout.
 class CaptureBuffer {
 public:
     CaptureBuffer(wl_shm* shm, const ShmLayout& layout)
-        : layout_(layout), size_(static_cast<std::size_t>(layout.stride) * static_cast<std::size_t>(layout.height))
+        : layout_(layout),
+          memory_(SharedMemory::Make("huepick-screencopy",
+                                     static_cast<std::size_t>(layout.stride) * static_cast<std::size_t>(layout.height)))
     {
-        fd_ = memfd_create("huepick-screencopy", MFD_CLOEXEC);
-        void* memory = fd_ >= 0 && ftruncate(fd_, static_cast<off_t>(size_)) == 0
-                           ? mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0)
-                           : MAP_FAILED;
-        if (memory == MAP_FAILED) {
-            // A constructor that throws runs no destructor: the descriptor goes here.
-            if (fd_ >= 0)
-                close(fd_);
+        if (!memory_)
             throw std::runtime_error("no shared memory for a screen capture");
-        }
-        data_ = static_cast<std::uint8_t*>(memory);
-        Owned<wl_shm_pool> pool(wl_shm_create_pool(shm, fd_, static_cast<std::int32_t>(size_)));
-        buffer_.reset(wl_shm_pool_create_buffer(pool.get(), 0, layout.width, layout.height, layout.stride, layout.format));
+        buffer_ = memory_->Buffer(shm, layout.width, layout.height, layout.stride, layout.format);
     }
     CaptureBuffer(const CaptureBuffer&) = delete;
     CaptureBuffer& operator=(const CaptureBuffer&) = delete;
-    ~CaptureBuffer()
-    {
-        buffer_.reset();
-        if (data_)
-            munmap(data_, size_);
-        if (fd_ >= 0)
-            close(fd_);
-    }
 
     bool Fits(const ShmLayout& l) const
     {
         return l.width == layout_.width && l.height == layout_.height && l.stride == layout_.stride && l.format == layout_.format;
     }
     wl_buffer* Buffer() const { return buffer_.get(); }
-    const std::uint8_t* Data() const { return data_; }
+    const std::uint8_t* Data() const { return memory_->Data(); }
     bool busy = false;
 
 private:
     ShmLayout layout_;
-    std::size_t size_;
-    int fd_ = -1;
-    std::uint8_t* data_ = nullptr;
-    Owned<wl_buffer> buffer_;
+    std::unique_ptr<SharedMemory> memory_;
+    Owned<wl_buffer> buffer_;  // goes before the memory under it
 };
 
 struct Output {

@@ -2,6 +2,7 @@
 // of its own, busy from its attach until the compositor releases it.
 #pragma once
 
+#include "SharedMemory.h"
 #include "WaylandObjects.h"
 
 #include <wayland-client.h>
@@ -16,12 +17,11 @@ class ShmBuffer {
 public:
     // nullptr where the memory cannot be had. XRGB8888, or with alpha (premultiplied) ARGB8888.
     static std::unique_ptr<ShmBuffer> Make(wl_shm* shm, int width, int height, bool alpha = false);
-    ~ShmBuffer();
     ShmBuffer(const ShmBuffer&) = delete;
     ShmBuffer& operator=(const ShmBuffer&) = delete;
 
     wl_buffer* Buffer() const { return buffer_.get(); }
-    std::uint32_t* Pixels() const { return pixels_; }
+    std::uint32_t* Pixels() const { return reinterpret_cast<std::uint32_t*>(memory_->Data()); }
     int Width() const { return width_; }
     int Height() const { return height_; }
     // Between an attach and the compositor's release the pixels must not change.
@@ -37,12 +37,11 @@ public:
     std::function<void()> onRelease;
 
 private:
-    ShmBuffer(int width, int height, int fd, std::uint32_t* pixels);
+    ShmBuffer(int width, int height, std::unique_ptr<SharedMemory> memory);
 
     int width_, height_;
-    int fd_;
-    std::uint32_t* pixels_;
-    Owned<wl_buffer> buffer_;
+    std::unique_ptr<SharedMemory> memory_;
+    Owned<wl_buffer> buffer_;  // goes before the memory under it
     bool busy_ = false;
 };
 

@@ -1,10 +1,12 @@
 #include "WaylandScreen.h"
 
+#include "../../core/Rects.h"
 #include "Screencopy.h"
 #include "WaylandObjects.h"
 
 #include <wayland-client.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
@@ -21,11 +23,6 @@ namespace vcl::qt {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-bool Holds(const TRect& outer, const TRect& inner)
-{
-    return inner.Left >= outer.Left && inner.Top >= outer.Top && inner.Right <= outer.Right && inner.Bottom <= outer.Bottom;
-}
 
 // The region to capture for an ask: the area, where it goes if it moves on as it last moved,
 // and some leeway around both.
@@ -209,10 +206,13 @@ bool WaylandScreen::Capture(const TRect& area, PixelBuffer& out)
         worker_->wanted = area;
         worker_->asked = Clock::now();
         if (found) {
-            out = PixelBuffer(area.Width(), area.Height());
+            out.Resize(area.Width(), area.Height());
+            const PixelBuffer& from = newest->pixels;
             for (int y = 0; y < area.Height(); ++y)
-                for (int x = 0; x < area.Width(); ++x)
-                    out.At(x, y) = newest->pixels.At(area.Left - newest->region.Left + x, area.Top - newest->region.Top + y);
+                std::copy_n(from.Pixels.begin() +
+                                static_cast<std::ptrdiff_t>(area.Top - newest->region.Top + y) * from.Width +
+                                (area.Left - newest->region.Left),
+                            area.Width(), &out.At(0, y));
         }
     }
     if (wake)
