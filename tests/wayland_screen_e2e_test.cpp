@@ -139,6 +139,20 @@ TEST_F(WaylandScreenOnSway, ACompositorThatWentAwayReadsNothing)
     EXPECT_EQ(out.Pixels, std::vector<std::uint32_t>{0x12345678});
 }
 
+TEST_F(WaylandScreenOnSway, AScreenMadeWhileTheCompositorAnswersNothingGoesWithoutItsAnswers)
+{
+    screen.reset();
+    const auto stopped = sway->StopCompositor();
+    screen = std::make_unique<WaylandScreen>([] { return std::nullopt; });
+    PixelBuffer out;
+    for (int tick = 0; tick < 20; ++tick) {
+        EXPECT_FALSE(screen->Capture(AroundPointer(300, 300), out));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // Its thread still waits for the globals: it ends all the same.
+    screen.reset();
+}
+
 TEST_F(WaylandScreenOnSway, CapturesThatFailAtTheirBufferAreTriedAgainAtTheNextAskAndLeaveNoDescriptorOpen)
 {
     const auto openDescriptors = [] {

@@ -3,6 +3,7 @@
 #include "support/PositionColour.h"
 #include "support/SwaySession.h"
 #include "support/TemporaryDirectory.h"
+#include "support/ThreadWakeups.h"
 #include "support/XSession.h"
 
 #include <QImage>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -198,6 +200,52 @@ TEST_F(WindowOnSway, TheProgramEndsOnSigtermAndWhenTheCompositorGoes)
     std::ifstream in(log);
     EXPECT_NE(std::string(std::istreambuf_iterator<char>(in), {}).find("Wayland"), std::string::npos);
     ExpectNoSanitizerReport(logs.Path());
+}
+
+TEST_F(WindowOnSway, SigtermEndsTheProgramWhileTheCompositorAnswersNothing)
+{
+    // A compositor stopped (alive, its sockets open) answers none of the program's requests.
+    const VirtualPointer& pointer = sway->Pointer();
+    const auto press = [&] {
+        pointer.Move(kClientX + 80, kClientY + 180);
+        pointer.Down();
+    };
+    const auto read = [&] {
+        press();
+        pointer.Move(600, 500);
+        ASSERT_TRUE(Eventually([&] { return sway->PixelAt(kClientX + 10, kClientY + 170) == PositionColour(600, 500); }));
+    };
+    struct Case {
+        const char* when;
+        std::function<void()> before;  // what the program is doing as the compositor stops
+    };
+    const Case cases[] = {
+        {"at rest, after a reading",
+         [&] {
+             read();
+             pointer.Up();
+             ASSERT_TRUE(Eventually([&] { return BarCorner() == kLight; }));
+         }},
+        {"mid-drag, with captures in flight", read},
+        // The press reaches the program, whose first reading connects to the compositor for the
+        // screen: it stops before it answers that.
+        {"at the first reading", press},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        if (!picker->Running()) {
+            picker = sway->Start({HUEPICK_BINARY}, {}, sway->Path("huepick-" + std::to_string(&c - cases) + ".log"));
+            ASSERT_TRUE(ShownAt(kClientX, kClientY));
+        }
+        c.before();
+        {
+            const auto stopped = sway->StopCompositor();
+            EXPECT_TRUE(Eventually([&] { return Wakeups(picker->Pid(), "huepick-screen") >= 0; })) << "no capture thread";
+            kill(picker->Pid(), SIGTERM);
+            EXPECT_EQ(picker->WaitFor(std::chrono::seconds(20)), 0) << WhyNoWindow(*picker);
+        }
+        pointer.Up();
+    }
 }
 
 // DISPLAY set beside a compositor that lets the picker read the screen: the window is on the

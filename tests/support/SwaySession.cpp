@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -156,6 +157,23 @@ void VirtualPointer::Send(const std::string& command) const
     if (answer != "ok\n")
         throw std::runtime_error("the virtual pointer did not take '" + command + "'; see " + client_->Log());
 }
+
+StoppedCompositor::StoppedCompositor(int pid) : pid_(pid)
+{
+    kill(pid_, SIGSTOP);
+    // Stopped once its state says so ("T", after the command's name in parentheses).
+    const auto stopped = [&] {
+        const std::string stat = ReadAll("/proc/" + std::to_string(pid_) + "/stat");
+        const auto end = stat.rfind(") ");
+        return end != std::string::npos && stat.compare(end + 2, 1, "T") == 0;
+    };
+    if (!Eventually(stopped)) {
+        kill(pid_, SIGCONT);
+        throw std::runtime_error("sway did not stop");
+    }
+}
+
+StoppedCompositor::~StoppedCompositor() { kill(pid_, SIGCONT); }
 
 std::unique_ptr<SwaySession> SwaySession::Start(SwayOptions options, std::string& why)
 {

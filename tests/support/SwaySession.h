@@ -53,6 +53,19 @@ private:
     int socket_;
 };
 
+// The compositor stopped (SIGSTOP) while this lives: alive, its sockets open, answering
+// nothing; it goes on (SIGCONT) at the end, pass or fail, so the session can stop it.
+class StoppedCompositor {
+public:
+    explicit StoppedCompositor(int pid);
+    ~StoppedCompositor();
+    StoppedCompositor(const StoppedCompositor&) = delete;
+    StoppedCompositor& operator=(const StoppedCompositor&) = delete;
+
+private:
+    int pid_;
+};
+
 class SwaySession {
 public:
     // The session, or nothing where sway cannot start here at all, with why in `why`.
@@ -79,6 +92,11 @@ public:
     std::vector<std::uint32_t> Capture(int x, int y, int width, int height) const;
     std::uint32_t PixelAt(int x, int y) const { return Capture(x, y, 1, 1)[0]; }
     const VirtualPointer& Pointer() const { return *pointer_; }
+    // Stops sway until what this returns ends; the virtual pointer must not be used meanwhile.
+    [[nodiscard]] std::unique_ptr<StoppedCompositor> StopCompositor() const
+    {
+        return std::make_unique<StoppedCompositor>(sway_->Pid());
+    }
     // Takes the virtual pointer away, as when the last pointing device is unplugged.
     void UnplugPointer() { pointer_.reset(); }
     // The session bus of the bar, where there is one.

@@ -82,6 +82,8 @@ const zxdg_output_v1_listener kXdgOutput = {Position, Size, Placed, Text, Text};
 struct Screencopy::Globals {
     wl_display* display = nullptr;
     Owned<wl_registry> registry;
+    Owned<wl_callback> told;  // answered once every global was announced
+    bool ready = false;
     Owned<wl_shm> shm;
     Owned<zwlr_screencopy_manager_v1> manager;
     Owned<zxdg_output_manager_v1> outputManager;
@@ -133,6 +135,17 @@ void GlobalRemove(void* data, wl_registry*, std::uint32_t name)
     static_cast<Screencopy::Globals*>(data)->outputs.remove_if([name](const Output& o) { return o.name == name; });
 }
 const wl_registry_listener kRegistry = {Global, GlobalRemove};
+
+// The globals are known: outputs announced before the output manager are placed now.
+void Told(void* data, wl_callback*, std::uint32_t)
+{
+    auto& g = *static_cast<Screencopy::Globals*>(data);
+    g.told.reset();
+    g.ready = true;
+    for (Output& o : g.outputs)
+        g.Place(o);
+}
+const wl_callback_listener kTold = {Told};
 
 }  // namespace
 
@@ -224,20 +237,21 @@ Screencopy::Screencopy(wl_display* display, Finished finished)
     globals_->display = display;
     globals_->registry.reset(wl_display_get_registry(display));
     wl_registry_add_listener(globals_->registry.get(), &kRegistry, globals_.get());
-    wl_display_roundtrip(display);
-    for (Output& o : globals_->outputs)
-        globals_->Place(o);
-    wl_display_roundtrip(display);
+    globals_->told.reset(wl_display_sync(display));
+    wl_callback_add_listener(globals_->told.get(), &kTold, globals_.get());
 }
 
 Screencopy::~Screencopy() = default;
+
+bool Screencopy::Ready() const { return globals_->ready; }
 
 bool Screencopy::Usable() const { return globals_->shm && globals_->manager && globals_->outputManager; }
 
 void Screencopy::Begin(const TRect& region)
 {
     // An output not yet placed would read as black: nothing is captured until it is.
-    if (std::any_of(globals_->outputs.begin(), globals_->outputs.end(), [](const Output& o) { return !o.placed; }))
+    const auto& outputs = globals_->outputs;
+    if (!Ready() || !Usable() || std::any_of(outputs.begin(), outputs.end(), [](const Output& o) { return !o.placed; }))
         return;
     auto shot = std::make_unique<Shot>();
     shot->owner = this;

@@ -21,15 +21,19 @@ public:
     // Called with each capture that finished whole; failed ones are dropped.
     using Finished = std::function<void(const TRect& region, PixelBuffer&& pixels)>;
 
-    // Binds the globals with two round trips on the display.
+    // Asks for the globals and waits for nothing: they come with the connection's events,
+    // which the caller reads (a compositor that never answers must not hold its thread).
     Screencopy(wl_display* display, Finished finished);
     ~Screencopy();
     Screencopy(const Screencopy&) = delete;
     Screencopy& operator=(const Screencopy&) = delete;
 
-    // Whether the compositor offers screencopy, xdg-output and shared memory.
+    // Whether the compositor has told its globals.
+    bool Ready() const;
+    // Once ready: whether the compositor offers screencopy, xdg-output and shared memory.
     bool Usable() const;
-    // Asks for the pixels of the region, without the cursor.
+    // Asks for the pixels of the region, without the cursor; nothing before the compositor
+    // told where every output lies.
     void Begin(const TRect& region);
     std::size_t InFlight() const { return shots_.size(); }
     // How many captures failed so far.

@@ -121,8 +121,6 @@ struct WaylandScreen::Worker {
             if (wanted)  // one that finishes after the pause is too old for the next ask
                 newest = Finished{region, std::move(pixels)};
         });
-        if (!copy.Usable())
-            Fail();
         TRect previous;
         // A capture that failed is tried again at the next ask, not at once: a compositor that
         // fails every one would otherwise be asked as fast as it answers.
@@ -139,6 +137,10 @@ struct WaylandScreen::Worker {
                 want = wanted;
                 when = asked;
                 dead = broken;
+            }
+            if (!dead && copy.Ready() && !copy.Usable()) {
+                Fail();
+                dead = true;
             }
             if (copy.Failures() != failures) {
                 failures = copy.Failures();
