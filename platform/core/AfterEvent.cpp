@@ -3,6 +3,7 @@
 #include "Backend.h"
 #include "Dispatch.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -10,36 +11,56 @@ namespace vcl {
 
 namespace {
 
-std::vector<std::function<void()>> pending;
+// Jobs asked for, and those of the round running now; both keep their memory from event to
+// event. A job withdrawn meanwhile leaves a null in its place.
+std::vector<AfterEventJob*> pending;
+std::vector<AfterEventJob*> runningNow;
 int eventsRunning = 0;
 bool posted = false;
 bool running = false;
 
-void RunPending()
+}  // namespace
+
+void RunAfterEventJobs()
 {
     if (running)
         return;  // the loop below takes what a job asks for
     running = true;
     while (!pending.empty()) {
-        const std::vector<std::function<void()>> jobs = std::exchange(pending, {});
-        for (const auto& job : jobs)
-            dispatch::Call(job);
+        std::swap(pending, runningNow);
+        for (std::size_t i = 0; i < runningNow.size(); ++i) {
+            AfterEventJob* job = std::exchange(runningNow[i], nullptr);
+            if (!job)
+                continue;
+            job->waiting_ = false;
+            dispatch::Call(job->work_);
+        }
+        runningNow.clear();
     }
     running = false;
 }
 
-}  // namespace
-
-void AfterEvent(std::function<void()> job)
+void AfterEventJob::Ask()
 {
-    pending.push_back(std::move(job));
+    if (waiting_)
+        return;
+    pending.push_back(this);
+    waiting_ = true;
     if (eventsRunning > 0 || running || posted)
         return;
     posted = true;
     backend::Post([] {
         posted = false;
-        RunPending();
+        RunAfterEventJobs();
     });
+}
+
+AfterEventJob::~AfterEventJob()
+{
+    if (!waiting_)
+        return;
+    for (std::vector<AfterEventJob*>* jobs : {&pending, &runningNow})
+        std::replace(jobs->begin(), jobs->end(), this, static_cast<AfterEventJob*>(nullptr));
 }
 
 EventScope::EventScope() { ++eventsRunning; }
@@ -48,7 +69,7 @@ EventScope::~EventScope()
 {
     // Also an event inside another (a modal loop's) ends as itself: the outer one may wait.
     --eventsRunning;
-    RunPending();
+    RunAfterEventJobs();
 }
 
 }  // namespace vcl

@@ -7,10 +7,26 @@
 
 namespace vcl {
 
-void AfterEvent(std::function<void()> job);
+// One piece of such work, kept by the object it belongs to: asking again before it ran adds
+// nothing, and it is withdrawn when its owner goes. Asking costs no allocation.
+class AfterEventJob {
+public:
+    explicit AfterEventJob(std::function<void()> work) : work_(std::move(work)) {}
+    AfterEventJob(const AfterEventJob&) = delete;
+    AfterEventJob& operator=(const AfterEventJob&) = delete;
+    ~AfterEventJob();
 
-// An event being handled: while one lives, AfterEvent only queues the work, which runs as
-// the event ends.
+    void Ask();
+    // Asked for and not yet run.
+    bool Waiting() const { return waiting_; }
+
+private:
+    friend void RunAfterEventJobs();
+    std::function<void()> work_;
+    bool waiting_ = false;
+};
+
+// An event being handled: while one lives, asked jobs only queue, and run as the event ends.
 class EventScope {
 public:
     EventScope();

@@ -1,13 +1,11 @@
 #include "DeviceContext.h"
 
-#include "AfterEvent.h"
 #include "Rects.h"
 
 #include <vcl/Graphics.h>
 #include <vcl/ScreenSource.h>
 
 #include <algorithm>
-#include <set>
 #include <vector>
 
 namespace vcl {
@@ -20,10 +18,16 @@ public:
     bool Read(const TRect& area, PixelBuffer& out) const override { return CurrentScreen().Capture(area, out); }
 };
 
-std::set<const HDC__*>& LiveScreenContexts()
+// The screen contexts handed out, and released ones kept for the next GetDC: a tick takes
+// one and gives it back without allocating.
+struct ScreenContexts {
+    std::vector<std::unique_ptr<ScreenDC>> live, spare;
+};
+
+ScreenContexts& Contexts()
 {
-    static std::set<const HDC__*> live;
-    return live;
+    static ScreenContexts contexts;
+    return contexts;
 }
 
 }  // namespace
@@ -71,13 +75,7 @@ bool MemoryDC::Write(int x, int y, const std::uint32_t* run, int count)
     }
     std::copy(run + (first - x), run + (last - x), row + first);
 
-    if (!commitPending_) {
-        commitPending_ = true;
-        AfterEvent([this, alive = std::weak_ptr<char>(alive_)] {
-            if (!alive.expired())
-                Commit();
-        });
-    }
+    commit_.Ask();
     return true;
 }
 
@@ -111,21 +109,21 @@ void MemoryDC::Commit()
         changed = Union(changed, area);  // changing all over: no point comparing
     } else if (!area.IsEmpty()) {
         const auto width = static_cast<std::size_t>(area.Width());
-        PixelBuffer original(area.Width(), area.Height());
+        original_.Resize(area.Width(), area.Height());
         for (int y = area.Top; y < area.Bottom; ++y)
-            std::copy_n(&pixels_.At(area.Left, y), width, &original.At(0, y - area.Top));
+            std::copy_n(&pixels_.At(area.Left, y), width, &original_.At(0, y - area.Top));
         for (auto entry = journal_.rbegin(); entry != journal_.rend(); ++entry)
             for (std::size_t i = 0; i < entry->count; ++i)
-                if (original.Contains(entry->x - area.Left + static_cast<int>(i), entry->y - area.Top))
-                    original.At(entry->x - area.Left + static_cast<int>(i), entry->y - area.Top) =
+                if (original_.Contains(entry->x - area.Left + static_cast<int>(i), entry->y - area.Top))
+                    original_.At(entry->x - area.Left + static_cast<int>(i), entry->y - area.Top) =
                         journaled_[entry->first + i];
         TRect differs;
-        for (int y = 0; y < original.Height; ++y) {
-            const std::uint32_t* was = &original.At(0, y);
+        for (int y = 0; y < original_.Height; ++y) {
+            const std::uint32_t* was = &original_.At(0, y);
             const std::uint32_t* is = &pixels_.At(area.Left, area.Top + y);
             if (std::equal(was, was + width, is))
                 continue;
-            int first = 0, last = original.Width;
+            int first = 0, last = original_.Width;
             while (was[first] == is[first])
                 ++first;
             while (was[last - 1] == is[last - 1])
@@ -137,7 +135,6 @@ void MemoryDC::Commit()
     journal_.clear();
     journaled_.clear();
     unjournaled_ = {};
-    commitPending_ = false;
     if (!changed.IsEmpty())
         invalidate_(changed);
 }
@@ -146,20 +143,29 @@ HDC GetDC(HWND Wnd)
 {
     if (Wnd)
         return nullptr;  // only the screen's context is handed out
-    HDC dc = new ScreenDC;
-    LiveScreenContexts().insert(dc);
-    return dc;
+    ScreenContexts& contexts = Contexts();
+    std::unique_ptr<ScreenDC> dc;
+    if (contexts.spare.empty()) {
+        dc = std::make_unique<ScreenDC>();
+    } else {
+        dc = std::move(contexts.spare.back());
+        contexts.spare.pop_back();
+    }
+    return contexts.live.emplace_back(std::move(dc)).get();
 }
 
 int ReleaseDC(HWND, HDC DC)
 {
-    if (LiveScreenContexts().erase(DC) == 0)
+    ScreenContexts& contexts = Contexts();
+    const auto found = std::find_if(contexts.live.begin(), contexts.live.end(), [DC](const auto& dc) { return dc.get() == DC; });
+    if (found == contexts.live.end())
         return 0;
-    delete DC;
+    contexts.spare.push_back(std::move(*found));
+    contexts.live.erase(found);
     return 1;
 }
 
-int LiveDeviceContexts() { return static_cast<int>(LiveScreenContexts().size()); }
+int LiveDeviceContexts() { return static_cast<int>(Contexts().live.size()); }
 
 BOOL GetCursorPos(TPoint* Point)
 {

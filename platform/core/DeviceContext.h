@@ -2,6 +2,8 @@
 // drawn on.
 #pragma once
 
+#include "AfterEvent.h"
+
 #include <vcl/PixelBuffer.h>
 #include <vcl/Types.h>
 #include <vcl/WinApi.h>
@@ -63,11 +65,11 @@ private:
     std::vector<Before> journal_;
     std::vector<std::uint32_t> journaled_;
     TRect unjournaled_;  // changes past the journal's limit, repainted without comparing
-    bool commitPending_ = false;
+    PixelBuffer original_;  // the journal's area as it was, rebuilt at each commit
+    AfterEventJob commit_{[this] { Commit(); }};
     TRect keptFor_;
     PixelBuffer kept_;
     TRect drawnOver_;  // where the kept rectangle was drawn on since its copy
-    std::shared_ptr<char> alive_ = std::make_shared<char>();
 };
 
 }  // namespace vcl

@@ -18,11 +18,15 @@ public:
     template <class Make>
     Value& Get(const TFont& font, Make&& make)
     {
+        // A key's colour means nothing, so it takes the asked font's to compare the rest:
+        // cheaper than a copy of the font, whose name would be copied each time.
+        for (auto& [known, value] : values_) {
+            known.Color = font.Color;
+            if (known == font)
+                return value;
+        }
         TFont shape = font;
         shape.Color = clBlack;
-        for (auto& [known, value] : values_)
-            if (known == shape)
-                return value;
         return values_.emplace_back(shape, make(shape)).second;
     }
 

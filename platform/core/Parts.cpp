@@ -1,6 +1,5 @@
 #include "Parts.h"
 
-#include "AfterEvent.h"
 #include "Dispatch.h"
 #include "ImageSurface.h"
 #include "Rects.h"
@@ -22,7 +21,7 @@ bool Covers(const TRect& outer, const TRect& inner)
 // client origin on the picture.
 void PaintTree(const TControl& control, TPoint origin, const TRect& clip, PixelBuffer& picture)
 {
-    const auto* container = dynamic_cast<const TWinControl*>(&control);
+    const TWinControl* container = control.AsContainer();
     const auto placeOf = [&](const TControl& child) { return Offset(child.BoundsRect(), origin); };
     if (container) {
         // When the topmost child there covers the whole area, nothing beneath it shows.
@@ -82,18 +81,12 @@ void FormPart::Invalidate(const TRect& client)
         it = dirty_.begin();
     }
     dirty_.push_back(area);
-    if (repaintPending_)
-        return;
-    repaintPending_ = true;
-    AfterEvent([this, alive = std::weak_ptr<char>(alive_)] {
-        if (!alive.expired())
-            Repaint();
-    });
+    repaint_.Ask();
 }
 
 void FormPart::Exposed()
 {
-    if (repaintPending_)
+    if (repaint_.Waiting())
         Invalidate({0, 0, picture_.Width, picture_.Height});
     else
         window_->Present(picture_, {{0, 0, picture_.Width, picture_.Height}});
@@ -101,13 +94,14 @@ void FormPart::Exposed()
 
 void FormPart::Repaint()
 {
-    repaintPending_ = false;
-    const std::vector<TRect> parts = std::move(dirty_);
+    // What a paint asks for meanwhile goes to dirty_ again, for the next repaint.
+    std::swap(dirty_, painting_);
     dirty_.clear();
-    for (const TRect& part : parts)
+    for (const TRect& part : painting_)
         PaintTree(form_, {0, 0}, part, picture_);
-    if (!parts.empty())
-        window_->Present(picture_, parts);
+    if (!painting_.empty())
+        window_->Present(picture_, painting_);
+    painting_.clear();
 }
 
 TRect ControlPart::OnPicture() const { return Offset(bounds_, parent_.PictureOffset()); }

@@ -3,6 +3,7 @@
 // picture once the event is done, and only the rectangles it touched go to the screen.
 #pragma once
 
+#include "AfterEvent.h"
 #include "Backend.h"
 
 #include <vcl/PixelBuffer.h>
@@ -51,9 +52,9 @@ private:
     TForm& form_;
     std::unique_ptr<backend::WindowPeer> window_;
     PixelBuffer picture_;
-    std::vector<TRect> dirty_;
-    bool repaintPending_ = false;
-    std::shared_ptr<char> alive_ = std::make_shared<char>();
+    // What waits to be painted, and what is being painted: both keep their memory.
+    std::vector<TRect> dirty_, painting_;
+    AfterEventJob repaint_{[this] { Repaint(); }};
 };
 
 class ControlPart final : public ControlPeer {

@@ -78,7 +78,9 @@ const std::u32string& GlyphTable::Characters(const std::string& text)
     const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (!ascii)
         return characters_ = DecodeUtf8(text);
-    characters_.assign(text.begin(), text.end());
+    // Element by element: assigning a range of another type would build a temporary string.
+    characters_.resize(text.size());
+    std::copy(text.begin(), text.end(), characters_.begin());
     return characters_;
 }
 

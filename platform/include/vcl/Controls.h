@@ -50,6 +50,10 @@ public:
     void Invalidate();
     void InvalidateRect(const TRect& rect);
 
+    // This control as one that holds others; nullptr for one that cannot (cheaper than a cast
+    // at every paint).
+    virtual const TWinControl* AsContainer() const { return nullptr; }
+
     // Called by the platform.
     virtual void Paint(PaintSurface& surface) const;
     void MousePressed(TMouseButton button, TShiftState shift, TPoint client);
@@ -77,6 +81,7 @@ public:
     TControl* ControlAtPos(TPoint client);
     // The part of the client area that aligned children fill.
     virtual TRect AlignRect() const { return ClientRect(); }
+    const TWinControl* AsContainer() const override { return this; }
 
 protected:
     using TControl::TControl;
