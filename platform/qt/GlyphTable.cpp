@@ -105,17 +105,23 @@ std::uint32_t Scale(std::uint32_t x, std::uint32_t a)
     return (t + (t >> 8) + 0x80) >> 8;
 }
 
+// Scale of the red and the blue byte of 0x00RR00BB at once: neither product nor rounding
+// reaches into the other's half.
+std::uint32_t ScaleRedBlue(std::uint32_t redBlue, std::uint32_t a)
+{
+    const std::uint32_t t = redBlue * a;
+    return ((t + ((t >> 8) & 0x00FF00FFu) + 0x00800080u) >> 8) & 0x00FF00FFu;
+}
+
+// Each channel Scale(colour, coverage) + Scale(pixel, 255 - coverage), which never passes 255.
 std::uint32_t Blend(std::uint32_t pixel, std::uint32_t colour, std::uint32_t coverage)
 {
     if (coverage == 255)
         return colour;
-    std::uint32_t out = 0xFF000000u;
-    for (const int shift : {16, 8, 0}) {
-        const std::uint32_t channel =
-            Scale((colour >> shift) & 0xFF, coverage) + Scale((pixel >> shift) & 0xFF, 255 - coverage);
-        out |= (channel & 0xFF) << shift;
-    }
-    return out;
+    const std::uint32_t rest = 255 - coverage;
+    const std::uint32_t redBlue = ScaleRedBlue(colour & 0x00FF00FFu, coverage) + ScaleRedBlue(pixel & 0x00FF00FFu, rest);
+    const std::uint32_t green = Scale((colour >> 8) & 0xFF, coverage) + Scale((pixel >> 8) & 0xFF, rest);
+    return 0xFF000000u | redBlue | green << 8;
 }
 
 }  // namespace
