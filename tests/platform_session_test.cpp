@@ -1,7 +1,10 @@
 // The platform comes down in order: the application with its forms first, while the screen and
-// the toolkit are still up.
+// the toolkit are still up; the session manager's quit ends the program.
 #include <vcl/Forms.h>
 #include <vcl/Platform.h>
+
+#include <QCoreApplication>
+#include <QEvent>
 
 #include <gtest/gtest.h>
 
@@ -40,4 +43,13 @@ TEST(PlatformSession, TheFormsGoFirstWhileTheScreenIsStillThere)
     EXPECT_TRUE(seen->screen);
     EXPECT_EQ(Application, nullptr);
     EXPECT_EQ(Screen, nullptr);
+}
+
+TEST(PlatformSession, TheSessionManagersQuitEndsTheProgram)
+{
+    PlatformSession session;
+    // What Qt sends the application when the session manager ends the session.
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+    EXPECT_TRUE(Application->Terminated());
 }

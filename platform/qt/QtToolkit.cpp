@@ -39,9 +39,9 @@ namespace vcl::backend {
 
 namespace {
 
-// A tray utility never holds up the end of a desktop session: the session manager's quit
-// and SIGTERM end the program as a double click on its icon does.
-class SessionEnd final : public QObject {
+// A tray utility never holds up the end of a desktop session: SIGTERM, and the session
+// manager's quit (below), end the program as a double click on its icon does.
+class SessionEnd final {
 public:
     explicit SessionEnd(const qt::TerminationSignal& signal)
     {
@@ -52,20 +52,26 @@ public:
                 dispatch::EndProgram();
             });
         }
-        qApp->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched != qApp || event->type() != QEvent::Quit)
-            return false;
-        dispatch::EndProgram();
-        return true;
     }
 
 private:
     std::unique_ptr<QSocketNotifier> notifier_;
+};
+
+// The session manager's quit comes as a Quit event to the application itself: heard here,
+// not by a filter that every event of the program would pass through.
+class ToolkitApplication final : public QApplication {
+public:
+    using QApplication::QApplication;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() != QEvent::Quit)
+            return QApplication::event(event);
+        dispatch::EndProgram();
+        return true;
+    }
 };
 
 class QtToolkit final : public Toolkit {
@@ -96,7 +102,7 @@ private:
     int argc_ = 1;
     char name_[8] = "huepick";
     char* argv_[2] = {name_, nullptr};
-    QApplication app_;
+    ToolkitApplication app_;
     SessionEnd sessionEnd_;
     qt::ToolkitState state_;
 };
