@@ -73,7 +73,7 @@ void BM_Capture(benchmark::State& state, qt::XcbScreen::Link link)
     for (auto _ : state)
         screen.Capture(kArea, out);
 }
-BENCHMARK_CAPTURE(BM_Capture, own, qt::XcbScreen::Link::Own)->Name("XCB GetImage 18x18, own connection (used)");
+BENCHMARK_CAPTURE(BM_Capture, side, qt::XcbScreen::Link::Side)->Name("XCB GetImage 18x18, side connection (used)");
 BENCHMARK_CAPTURE(BM_Capture, qts, qt::XcbScreen::Link::Qts)->Name("XCB GetImage 18x18, Qt's connection");
 
 void BM_XShmGetImage(benchmark::State& state)

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <iterator>
 
 using namespace testing_support;
@@ -159,7 +160,7 @@ struct ScaleCase {
     std::string name;
     double scale;                            // device pixels per window pixel
     std::map<std::string, std::string> env;  // how Qt is told
-    bool ownConnection = true;               // else the server takes no further client
+    bool ownConnection = true;               // else the server refuses the backend its own
     std::string resources;                   // X resources set before the start
 };
 
@@ -167,10 +168,10 @@ void PrintTo(const ScaleCase& c, std::ostream* os) { *os << c.name; }
 
 class AtAnyScale : public ::testing::TestWithParam<ScaleCase> {};
 
-// Every connection the X server still accepts, held until the end of the scope.
+// Every connection the X server still accepts but `left`, held until the end of the scope.
 class ServerFull {
 public:
-    explicit ServerFull(const std::string& display)
+    ServerFull(const std::string& display, int left)
     {
         for (;;) {
             Connection c(xcb_connect(display.c_str(), nullptr), &xcb_disconnect);
@@ -178,6 +179,36 @@ public:
                 break;
             held_.push_back(std::move(c));
         }
+        if (left == 0)
+            return;
+        // Each connection let go of has a window; its destruction, seen on the first one, says
+        // the server has freed that place.
+        if (held_.size() <= static_cast<std::size_t>(left))
+            throw std::runtime_error("the X server takes too few clients");
+        xcb_connection_t* watcher = held_.front().get();
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(watcher)).data->root;
+        const std::uint32_t substructure = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        std::free(xcb_request_check(watcher, xcb_change_window_attributes_checked(watcher, root, XCB_CW_EVENT_MASK,
+                                                                                  &substructure)));
+        std::set<xcb_window_t> going;
+        for (int i = 0; i < left; ++i) {
+            xcb_connection_t* c = held_.back().get();
+            const xcb_window_t window = xcb_generate_id(c);
+            xcb_create_window(c, XCB_COPY_FROM_PARENT, window, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                              XCB_COPY_FROM_PARENT, 0, nullptr);
+            std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+            going.insert(window);
+            held_.pop_back();
+        }
+        while (!going.empty()) {
+            std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> event(xcb_wait_for_event(watcher), &std::free);
+            if (!event)
+                throw std::runtime_error("the X server went away");
+            if ((event->response_type & 0x7F) == XCB_DESTROY_NOTIFY)
+                going.erase(reinterpret_cast<xcb_destroy_notify_event_t*>(event.get())->window);
+        }
+        const std::uint32_t none = 0;
+        std::free(xcb_request_check(watcher, xcb_change_window_attributes_checked(watcher, root, XCB_CW_EVENT_MASK, &none)));
     }
 
 private:
@@ -189,18 +220,19 @@ private:
 
 TEST_P(AtAnyScale, TheReadingIsTheDevicePixelUnderThePointer)
 {
-    // A small client limit, so that the test can take every free place before the first reading
-    // and leave the capture only Qt's own connection.
+    // A small client limit, so that the test can take every free place but those of Qt's
+    // connection and the tray watch's before the start: the capture then has only Qt's
+    // connection (and the window Qt's backing store), the backend's own being refused.
     XSession x({.serverOptions = {"-maxclients", "64"}, .directInput = true});
     const int left = 900, top = 600;
     x.ShowPattern(left, top, 64, 64, Gradient);
     if (!GetParam().resources.empty()) {
         ASSERT_EQ(testing_support::Run({"sh", "-c", "echo '" + GetParam().resources + "' | xrdb -merge"}, x.Env()), 0);
     }
-    Picker picker(x, {.scale = GetParam().scale, .env = GetParam().env});
     std::optional<ServerFull> full;
     if (!GetParam().ownConnection)
-        full.emplace(x.Display());
+        full.emplace(x.Display(), 2);
+    Picker picker(x, {.scale = GetParam().scale, .env = GetParam().env});
     ExpectTwoReadingsOfTheGradient(picker, left, top);
     x.MouseUp(1);
 }

@@ -1,6 +1,7 @@
 #include "Presenter.h"
 
 #include "QtConvert.h"
+#include "QtToolkit.h"
 #include "X11.h"
 #include "X11Presenter.h"
 
@@ -47,8 +48,9 @@ private:
 std::unique_ptr<Presenter> NewPresenter(QWindow& window)
 {
     if (x11::Connection())
-        if (auto direct = X11Presenter::ForWindow(static_cast<xcb_window_t>(window.winId())))
-            return direct;
+        if (x11::SideConnection* side = SideConnection())
+            if (auto direct = X11Presenter::ForWindow(*side, static_cast<xcb_window_t>(window.winId())))
+                return direct;
     return std::make_unique<BackingStorePresenter>(window);
 }
 

@@ -33,6 +33,14 @@ ToolkitState& State()
     return *state;
 }
 
+x11::SideConnection* SideConnection()
+{
+    auto& side = State().side;
+    if (!side)
+        side = x11::SideConnection::Open();
+    return side->get();
+}
+
 }  // namespace vcl::qt
 
 namespace vcl::backend {

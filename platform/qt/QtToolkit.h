@@ -4,6 +4,7 @@
 #include "../core/FontTable.h"
 #include "GlyphTable.h"
 #include "QtConvert.h"
+#include "X11SideConnection.h"
 #include "wayland/WaylandDisplay.h"
 
 #include <vcl/ScreenSource.h>
@@ -13,6 +14,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace vcl::qt {
@@ -21,6 +23,9 @@ namespace vcl::qt {
 struct ToolkitState {
     // The connection of the Wayland path, on a wlroots compositor; nullptr on X11.
     std::unique_ptr<wayland::Display> wayland;
+    // The backend's own X connection, opened when first asked for (see SideConnection());
+    // before the screen, whose capture uses it.
+    std::optional<std::unique_ptr<x11::SideConnection>> side;
     std::unique_ptr<ScreenSource> screen;  // made when first asked for
     // The program's cursor (nullptr: the default), and whether it is on Qt's override stack.
     HCURSOR cursor = nullptr;
@@ -37,5 +42,9 @@ struct ToolkitState {
 
 // The state of the toolkit that is up; there is one while a PlatformSession lives.
 ToolkitState& State();
+
+// The backend's own X connection, shared by the screen capture and the windows' pictures;
+// nullptr where the server refused it. Only on X11.
+x11::SideConnection* SideConnection();
 
 }  // namespace vcl::qt

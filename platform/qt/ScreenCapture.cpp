@@ -37,7 +37,7 @@ std::size_t DisplayScreen()
 
 }  // namespace
 
-XcbScreen::XcbScreen(Link link) : qts_(x11::Connection()), ownWanted_(link == Link::Own), leeway_(kMostStray)
+XcbScreen::XcbScreen(Link link) : qts_(x11::Connection()), sideWanted_(link == Link::Side), leeway_(kMostStray)
 {
     // Only where Qt itself runs on X11, and then on the display Qt uses.
     if (!qts_)
@@ -49,13 +49,17 @@ XcbScreen::XcbScreen(Link link) : qts_(x11::Connection()), ownWanted_(link == Li
 
 xcb_connection_t* XcbScreen::Channel()
 {
-    if (ownWanted_) {
-        ownWanted_ = false;
-        own_.reset(xcb_connect(nullptr, nullptr));
-        if (xcb_connection_has_error(own_.get()))
-            own_.reset();  // refused (the server's client limit, say): Qt's serves
+    if (sideWanted_) {
+        sideWanted_ = false;
+        side_ = SideConnection();  // where refused, Qt's serves
     }
-    return own_ ? own_.get() : qts_;
+    return side_ ? side_->Get() : qts_;
+}
+
+void XcbScreen::Answered(xcb_connection_t* c, unsigned sequence) const
+{
+    if (side_ && c == side_->Get())
+        side_->Answered(sequence);
 }
 
 const x11::RootScreen* XcbScreen::Current() const { return current_ < screens_.size() ? &screens_[current_] : nullptr; }
@@ -98,8 +102,9 @@ XcbScreen::Read XcbScreen::ReadArea(xcb_connection_t* c, const x11::RootScreen& 
     if (on != area)
         std::fill(reading_.Pixels.begin(), reading_.Pixels.end(), 0xFF000000u);
     if (right > left && bottom > top) {
-        const Read read = Receive(c, Request(c, screen.root, on), *screen.format, on, reading_,
-                                  {left - area.Left, top - area.Top});
+        const auto cookie = Request(c, screen.root, on);
+        const Read read = Receive(c, cookie, *screen.format, on, reading_, {left - area.Left, top - area.Top});
+        Answered(c, cookie.sequence);
         if (read != Read::Done)
             return read;
     }
@@ -159,6 +164,7 @@ TPoint XcbScreen::CursorPos()
     // right after the pixels, rather than waking the tick once more while they are read.
     const auto pointerCookie = xcb_query_pointer(c, screen->root);
     const auto reply = x11::Own(xcb_query_pointer_reply(c, pointerCookie, nullptr));
+    Answered(c, pointerCookie.sequence);
     if (imageCookie || sharedCookie) {
         prefetch_.pixels.Resize(around.Width(), around.Height());
         if (sharedCookie ? ReceiveShared(c, *sharedCookie, *screen->format, around, prefetch_.pixels)

@@ -4,6 +4,7 @@
 
 #include "X11Screens.h"
 #include "X11SharedMemory.h"
+#include "X11SideConnection.h"
 
 #include <vcl/ScreenSource.h>
 
@@ -19,12 +20,12 @@ namespace vcl::qt {
 class XcbScreen final : public ScreenSource {
 public:
     enum class Link {
-        Own,  // a connection of the capture's own, where the server grants one; else Qt's
-        Qts,  // always Qt's connection
+        Side,  // the backend's side connection, where the server grants one; else Qt's
+        Qts,   // always Qt's connection
     };
-    // Reads nothing where Qt does not run on X11. The own connection is opened at the first
-    // reading: the replies on it do not wake Qt's event thread every tick.
-    explicit XcbScreen(Link link = Link::Own);
+    // Reads nothing where Qt does not run on X11. The side connection is asked for at the
+    // first reading: the replies on it do not wake Qt's event thread every tick.
+    explicit XcbScreen(Link link = Link::Side);
 
     bool Connected() const { return qts_ != nullptr; }
     // The screen the pointer was last seen on (at first, the one DISPLAY names).
@@ -36,6 +37,9 @@ public:
 private:
     enum class Read { Done, Refused, Failed };
     xcb_connection_t* Channel();
+    // A reply to that request was read on the connection: on the side connection, that tells
+    // the windows' pictures sent before it are taken.
+    void Answered(xcb_connection_t* c, unsigned sequence) const;
     Read ReadArea(xcb_connection_t* c, const x11::RootScreen& screen, const TRect& area, PixelBuffer& out);
     // Asks for the pixels of a rectangle that lies on the root; Receive decodes the reply into
     // out with the rectangle's top-left at `at`.
@@ -59,8 +63,8 @@ private:
                        const TRect& on, PixelBuffer& out) const;
 
     xcb_connection_t* qts_;
-    bool ownWanted_;
-    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> own_{nullptr, &xcb_disconnect};
+    bool sideWanted_;
+    x11::SideConnection* side_ = nullptr;  // the toolkit's, which outlives the screen
     std::vector<x11::RootScreen> screens_;
     std::size_t current_ = 0;
     TPoint pointer_;
@@ -71,7 +75,7 @@ private:
     Prefetch prefetch_;
     PixelBuffer reading_;  // a capture decoded here, then swapped with the caller's buffer
     bool sharedWanted_ = true;
-    x11::SharedMemory shared_;  // after own_: detached before that connection closes
+    x11::SharedMemory shared_;  // detached before the side connection closes
 };
 
 }  // namespace vcl::qt

@@ -25,39 +25,32 @@ bool Has32BitPixels(const xcb_setup_t* setup)
 
 }  // namespace
 
-std::unique_ptr<X11Presenter> X11Presenter::ForWindow(xcb_window_t window)
+std::unique_ptr<X11Presenter> X11Presenter::ForWindow(x11::SideConnection& side, xcb_window_t window)
 {
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    const auto fail = [c] {
-        xcb_disconnect(c);
+    xcb_connection_t* c = side.Get();
+    if (!Has32BitPixels(xcb_get_setup(c)))
         return nullptr;
-    };
-    if (xcb_connection_has_error(c) || !Has32BitPixels(xcb_get_setup(c)))
-        return fail();
-    const auto geometry = x11::Own(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
+    const auto cookie = xcb_get_geometry(c, window);
+    const auto geometry = x11::Own(xcb_get_geometry_reply(c, cookie, nullptr));
+    side.Answered(cookie.sequence);
     if (!geometry || geometry->depth != kDepth)
-        return fail();
-    const bool shm = x11::OffersSharedMemory(c);
-    auto presenter = std::unique_ptr<X11Presenter>(new X11Presenter(c, window, shm));
-    if (shm)
-        presenter->completionEvent_ =
-            static_cast<std::uint8_t>(xcb_get_extension_data(c, &xcb_shm_id)->first_event + XCB_SHM_COMPLETION);
-    return presenter;
+        return nullptr;
+    return std::unique_ptr<X11Presenter>(new X11Presenter(side, window, x11::OffersSharedMemory(c)));
 }
 
-X11Presenter::X11Presenter(xcb_connection_t* connection, xcb_window_t window, bool shm)
-    : connection_(connection, &xcb_disconnect), window_(window), gc_(xcb_generate_id(connection)), shm_(shm)
+X11Presenter::X11Presenter(x11::SideConnection& side, xcb_window_t window, bool shm)
+    : side_(side), window_(window), gc_(xcb_generate_id(side.Get())), shm_(shm)
 {
     const std::uint32_t noExposures = 0;
-    xcb_create_gc(connection, gc_, window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
-    maxRequestBytes_ = xcb_get_maximum_request_length(connection) * 4;
+    xcb_create_gc(side.Get(), gc_, window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+    maxRequestBytes_ = xcb_get_maximum_request_length(side.Get()) * 4;
 }
 
 X11Presenter::~X11Presenter()
 {
     Release();
-    xcb_free_gc(connection_.get(), gc_);
-    xcb_flush(connection_.get());
+    xcb_free_gc(side_.Get(), gc_);
+    xcb_flush(side_.Get());
 }
 
 bool X11Presenter::Fit(int width, int height)
@@ -65,7 +58,7 @@ bool X11Presenter::Fit(int width, int height)
     if (segment_.memory && segment_.width == width && segment_.height == height)
         return true;
     Release();
-    x11::SharedMemory memory(connection_.get(), static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    x11::SharedMemory memory(side_.Get(), static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
     if (!memory)
         return shm_ = false;
     segment_ = {std::move(memory), width, height};
@@ -76,21 +69,15 @@ void X11Presenter::Release()
 {
     if (!segment_.memory)
         return;
-    AwaitCompletion();  // the server reads the segment until then
+    AwaitTaken();  // the server reads the segment until then
     segment_ = {};
 }
 
-void X11Presenter::AwaitCompletion()
+void X11Presenter::AwaitTaken()
 {
-    // The completion event was on its way since the put; it is read here, never by Qt.
-    while (putPending_) {
-        const auto event = x11::Own(xcb_wait_for_event(connection_.get()));
-        const std::uint8_t type = event ? event->response_type & 0x7F : 0;
-        // Done when it arrives, or when the server refused that put (the window is gone), or
-        // when the connection broke.
-        if (!event || type == completionEvent_ || (type == 0 && event->full_sequence == lastPut_))
-            putPending_ = false;
-    }
+    if (putPending_)
+        side_.AwaitHandled(lastPut_);
+    putPending_ = false;
 }
 
 namespace {
@@ -129,28 +116,24 @@ void X11Presenter::Present(const PixelBuffer& picture, const std::vector<TRect>&
 
 void X11Presenter::Put(const PixelBuffer& picture, const std::vector<TRect>& parts)
 {
-    xcb_connection_t* c = connection_.get();
+    xcb_connection_t* c = side_.Get();
     if (shm_ && Fit(picture.Width, picture.Height)) {
-        AwaitCompletion();
+        AwaitTaken();
         auto* pixels = reinterpret_cast<std::uint32_t*>(segment_.memory.Data());
         for (const TRect& part : parts)
             for (int y = part.Top; y < part.Bottom; ++y)
                 std::copy_n(picture.Pixels.data() + static_cast<std::size_t>(y) * picture.Width + part.Left, part.Width(),
                             pixels + static_cast<std::size_t>(y) * picture.Width + part.Left);
-        for (std::size_t i = 0; i < parts.size(); ++i) {
-            const TRect& p = parts[i];
-            // Only the last put reports back: the server handles them in order.
-            const bool last = i + 1 == parts.size();
+        for (const TRect& p : parts) {
+            // No completion event: the server handles the puts in order, before what follows.
             const auto cookie = xcb_shm_put_image(
                 c, window_, gc_, static_cast<std::uint16_t>(picture.Width), static_cast<std::uint16_t>(picture.Height),
                 static_cast<std::uint16_t>(p.Left), static_cast<std::uint16_t>(p.Top),
                 static_cast<std::uint16_t>(p.Width()), static_cast<std::uint16_t>(p.Height()),
                 static_cast<std::int16_t>(p.Left), static_cast<std::int16_t>(p.Top), kDepth, XCB_IMAGE_FORMAT_Z_PIXMAP,
-                last ? 1 : 0, segment_.memory.Id(), 0);
-            if (last) {
-                lastPut_ = cookie.sequence;
-                putPending_ = true;
-            }
+                0, segment_.memory.Id(), 0);
+            lastPut_ = cookie.sequence;
+            putPending_ = true;
         }
     } else {
         for (const TRect& part : parts)
@@ -173,7 +156,7 @@ void X11Presenter::PutPlain(const PixelBuffer& picture, const TRect& part)
             const std::uint32_t* row = picture.Pixels.data() + static_cast<std::size_t>(y) * picture.Width + part.Left;
             rows.insert(rows.end(), row, row + part.Width());
         }
-        xcb_put_image(connection_.get(), XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_, static_cast<std::uint16_t>(part.Width()),
+        xcb_put_image(side_.Get(), XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_, static_cast<std::uint16_t>(part.Width()),
                       static_cast<std::uint16_t>(count), static_cast<std::int16_t>(part.Left),
                       static_cast<std::int16_t>(top), 0, kDepth, static_cast<std::uint32_t>(rows.size() * 4),
                       reinterpret_cast<const std::uint8_t*>(rows.data()));
