@@ -94,6 +94,8 @@ std::uint32_t Pattern(int px, int py) { return static_cast<std::uint32_t>(px << 
 struct PickerRun {
     Phase moving, still, idle, idleMoving;
     std::string peakMemory;
+    // From the start until its window is on screen: wall time, and the CPU it used meanwhile.
+    double startSeconds = 0, startCpu = 0;
 };
 
 // A HUEPICK binary: pressed on its swatch bar, dragged, held still, released and left idle,
@@ -102,16 +104,19 @@ std::optional<PickerRun> RunPicker(const std::string& binary, int seconds)
 {
     XSession x({.screen = "1920x1080x24"});
     x.ShowPattern(500, 300, 300, 300, Pattern);
+    const auto start = Clock::now();
     Process picker({binary}, x.Env());
     const auto w = x.WaitForClient("HUEPICK", picker.Pid());
     if (!w || !Eventually([&] { return x.IsViewable(*w); }))
         return std::nullopt;
+    PickerRun run;
+    run.startSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    run.startCpu = UsageOf(picker.Pid()).cpu;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const WindowGeometry g = x.Geometry(*w);
     x.MouseMove(g.x + 85, g.y + 180);
     x.MouseDown(1);
     x.MouseMove(520, 320);
-    PickerRun run;
     run.moving = Measure(picker.Pid(), x, [&] { MovePointer(x, seconds); });
     run.still = Measure(picker.Pid(), x, [&] { std::this_thread::sleep_for(std::chrono::seconds(seconds)); });
     x.MouseUp(1);
@@ -199,6 +204,8 @@ int main(int argc, char** argv)
             figures[name + " still wakeups"].push_back(run->still.program.wakeups / (run->still.seconds / 0.010));
             figures[name + " idle wakeups"].push_back(run->idle.program.wakeups);
             figures[name + " mover server"].push_back(perTick(run->idleMoving, run->idleMoving.server.cpu));
+            figures[name + " start ms"].push_back(run->startSeconds * 1000);
+            figures[name + " start cpu ms"].push_back(run->startCpu * 1000);
             memory[name] = run->peakMemory;
         }
         const auto gpick = RunGpick(seconds);
@@ -228,6 +235,8 @@ int main(int argc, char** argv)
     row("wake-ups per tick, pointer still", "still wakeups", "");
     row("wake-ups idle after the release, per phase", "idle wakeups", "0");
     std::printf("| peak memory (VmHWM) | %s | %s | | no more |\n", memory["today"].c_str(), memory["now"].c_str());
+    row("start-up until the window shows, wall ms", "start ms", "no more");
+    row("start-up until the window shows, CPU ms", "start cpu ms", "no more");
     // The server's share that sampling adds: moving with the program sampling, less the mover alone.
     const double moverToday = m("today mover server"), moverNow = m("now mover server");
     const double addedToday = m("today moving server") - moverToday, addedNow = m("now moving server") - moverNow;
