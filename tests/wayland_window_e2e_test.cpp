@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -202,52 +201,6 @@ TEST_F(WindowOnSway, TheProgramEndsOnSigtermAndWhenTheCompositorGoes)
     ExpectNoSanitizerReport(logs.Path());
 }
 
-TEST_F(WindowOnSway, SigtermEndsTheProgramWhileTheCompositorAnswersNothing)
-{
-    // A compositor stopped (alive, its sockets open) answers none of the program's requests.
-    const VirtualPointer& pointer = sway->Pointer();
-    const auto press = [&] {
-        pointer.Move(kClientX + 80, kClientY + 180);
-        pointer.Down();
-    };
-    const auto read = [&] {
-        press();
-        pointer.Move(600, 500);
-        ASSERT_TRUE(Eventually([&] { return sway->PixelAt(kClientX + 10, kClientY + 170) == PositionColour(600, 500); }));
-    };
-    struct Case {
-        const char* when;
-        std::function<void()> before;  // what the program is doing as the compositor stops
-    };
-    const Case cases[] = {
-        {"at rest, after a reading",
-         [&] {
-             read();
-             pointer.Up();
-             ASSERT_TRUE(Eventually([&] { return BarCorner() == kLight; }));
-         }},
-        {"mid-drag, with captures in flight", read},
-        // The press reaches the program, whose first reading connects to the compositor for the
-        // screen: it stops before it answers that.
-        {"at the first reading", press},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.when);
-        if (!picker->Running()) {
-            picker = sway->Start({HUEPICK_BINARY}, {}, sway->Path("huepick-" + std::to_string(&c - cases) + ".log"));
-            ASSERT_TRUE(ShownAt(kClientX, kClientY));
-        }
-        c.before();
-        {
-            const auto stopped = sway->StopCompositor();
-            EXPECT_TRUE(Eventually([&] { return Wakeups(picker->Pid(), "huepick-screen") >= 0; })) << "no capture thread";
-            kill(picker->Pid(), SIGTERM);
-            EXPECT_EQ(picker->WaitFor(std::chrono::seconds(20)), 0) << WhyNoWindow(*picker);
-        }
-        pointer.Up();
-    }
-}
-
 // DISPLAY set beside a compositor that lets the picker read the screen: the window is on the
 // compositor, not on the X server.
 class WindowOnSwayWithDisplaySet : public WindowOnSway {
@@ -275,6 +228,55 @@ TEST(OnSway, APlaceOnNoOutputIsTakenOnTheFirstOne)
     EXPECT_TRUE(Eventually([&] { return swatch() == PositionColour(1200, 900); }))
         << "the swatch shows the pixel of " << PositionOf(swatch()).x << "," << PositionOf(swatch()).y;
     sway->Pointer().Up();
+}
+
+TEST(OnSway, SigtermEndsTheProgramWhileTheCompositorAnswersNothing)
+{
+    // A compositor stopped (alive, its sockets open) answers none of the program's requests.
+    struct Case {
+        const char* when;
+        bool read;     // dragged from the bar until the swatch shows the pixel under the pointer
+        bool release;  // and released
+    };
+    const Case cases[] = {
+        {"at rest, after a reading", true, true},
+        {"mid-drag, with captures in flight", true, false},
+        // The press reaches the program, whose first reading connects to the compositor for the
+        // screen: it stops before it answers that.
+        {"at the first reading", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        // Stopped right after the press, sway may not have passed it on yet: the program then
+        // starts no capture, which shows as no capture thread, and the case is run again.
+        bool ran = false;
+        for (int attempt = 0; attempt < 5 && !ran; ++attempt) {
+            std::string why;
+            auto sway = SwaySession::Start({}, why);
+            if (!sway)
+                GTEST_SKIP() << why;
+            auto picker = sway->Start({HUEPICK_BINARY}, {}, sway->Path("huepick.log"));
+            ASSERT_TRUE(Eventually([&] { return sway->PixelAt(kClientX + 85, kClientY + 85) == kFace; }, 15000));
+            sway->Pointer().Move(kClientX + 80, kClientY + 180);
+            sway->Pointer().Down();
+            if (c.read) {
+                sway->Pointer().Move(600, 500);
+                ASSERT_TRUE(
+                    Eventually([&] { return sway->PixelAt(kClientX + 10, kClientY + 170) == PositionColour(600, 500); }));
+            }
+            if (c.release) {
+                sway->Pointer().Up();
+                ASSERT_TRUE(Eventually([&] { return sway->PixelAt(kClientX + 8, kClientY + 168) == kLight; }));
+            }
+            const auto stopped = sway->StopCompositor();
+            ran = Eventually([&] { return Wakeups(picker->Pid(), "huepick-screen") >= 0; });
+            if (ran) {
+                kill(picker->Pid(), SIGTERM);
+                EXPECT_EQ(picker->WaitFor(std::chrono::seconds(20)), 0) << WhyNoWindow(*picker);
+            }
+        }
+        EXPECT_TRUE(ran) << "the program never started its capture";
+    }
 }
 
 TEST(OnSway, QtsX11PlatformChosenByTheUserIsKept)
