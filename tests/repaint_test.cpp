@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 using namespace vcl;
@@ -78,4 +79,18 @@ TEST(MagnifierRepaint, NothingIsAskedOfASurfaceThatIsGone)
     }
     QApplication::processEvents();
     EXPECT_TRUE(repaints.empty());
+}
+
+TEST(MagnifierRepaint, NothingIsAskedOfASurfaceThatGoesWhileTheRepaintsBeforeItRun)
+{
+    PixelBuffer first(10, 10), second(10, 10);
+    std::vector<TRect> secondRepaints;
+    auto later = std::make_unique<MemoryDC>(second, [&](const TRect& r) { secondRepaints.push_back(r); });
+    MemoryDC earlier(first, [&](const TRect&) { later.reset(); });
+    const std::uint32_t red = 0xFFFF0000u;
+    earlier.Write(1, 1, &red, 1);
+    later->Write(1, 1, &red, 1);
+    QApplication::processEvents();
+    EXPECT_EQ(later, nullptr);
+    EXPECT_TRUE(secondRepaints.empty());
 }
