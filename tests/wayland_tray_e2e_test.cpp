@@ -1,6 +1,7 @@
 // The tray icon on Wayland: HUEPICK's StatusNotifierItem in swaybar, on a session bus of the
 // test's own, clicked with the virtual pointer.
 #include "support/PickerOnSway.h"
+#include "support/ThreadWakeups.h"
 
 #include <gtest/gtest.h>
 
@@ -20,10 +21,10 @@ class TrayOnSway : public ::testing::Test {
 protected:
     void SetUp() override { StartPicker({}); }
 
-    void StartPicker(const std::map<std::string, std::string>& env)
+    void StartPicker(const std::map<std::string, std::string>& env, bool secondSeat = false)
     {
         std::string why;
-        sway = SwaySession::Start({.outputs = {{1024, 768, 0, 0}}, .bar = true}, why);
+        sway = SwaySession::Start({.outputs = {{1024, 768, 0, 0}}, .bar = true, .secondSeat = secondSeat}, why);
         if (!sway)
             GTEST_SKIP() << why;
         const auto bar = sway->Capture(0, 0, 1024, kBarHeight);
@@ -46,10 +47,11 @@ protected:
             return settled && right >= left;
         }, 10000)) << "no icon in swaybar";
     }
-    void Click(int button = 1) const
+    void Click(int button = 1) const { Click(sway->Pointer(), button); }
+    void Click(const VirtualPointer& pointer, int button = 1) const
     {
-        sway->Pointer().Move(iconX, kBarHeight / 2);
-        sway->Pointer().Click(button);
+        pointer.Move(iconX, kBarHeight / 2);
+        pointer.Click(button);
     }
     // Two clicks further apart than a double click.
     static void Pause() { std::this_thread::sleep_for(600ms); }
@@ -85,6 +87,37 @@ TEST_F(TrayOnSway, ADoubleClickEndsTheProgram)
     Click();
     Click();
     EXPECT_EQ(picker->process->WaitFor(10s), 0);
+}
+
+// A second mouse of a seat of its own clicks the icon while the first one holds a press on the
+// bar: the window hides, and the release still ends sampling there.
+class TrayOnSwayWithTwoSeats : public TrayOnSway {
+protected:
+    void SetUp() override { StartPicker({}, true); }
+};
+
+TEST_F(TrayOnSwayWithTwoSeats, HiddenWhileHeldTheReleaseStillEndsSampling)
+{
+    picker->PressOnBar();
+    picker->DragTo(600, 500);
+    ASSERT_TRUE(Eventually([&] { return picker->Swatch() == PositionColour(600, 500); }));
+    Click(sway->SecondPointer());
+    ASSERT_TRUE(picker->Hidden());
+    sway->Pointer().Up();
+    sway->Pointer().Move(700, 400);
+    Pause();
+    Click(sway->SecondPointer());
+    // Shown again with the bar raised, the reading the one at the release.
+    ASSERT_TRUE(Eventually([&] { return picker->At(8, 168) == PickerOnSway::kLight; }));
+    EXPECT_EQ(picker->Swatch(), PositionColour(600, 500));
+    // No tick runs on: the capture sleeps, and nothing shown changes.
+    const auto magnified = picker->Magnifier();
+    std::this_thread::sleep_for(1s);
+    const long wakeups = Wakeups(picker->process->Pid(), "huepick-screen");
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(Wakeups(picker->process->Pid(), "huepick-screen"), wakeups);
+    EXPECT_EQ(picker->Swatch(), PositionColour(600, 500));
+    EXPECT_EQ(picker->Magnifier(), magnified);
 }
 
 // With DISPLAY naming an X server whose XEmbed tray is up, the Wayland path's icon is still the

@@ -27,6 +27,8 @@ namespace {
 
 // Who runs sway and its clients when the tests run as root.
 constexpr const char* kUser = "huepick-wayland";
+// The seat of the second pointer, where there is one.
+constexpr const char* kSecondSeat = "second";
 
 // Sway ended before it took clients: it cannot run here.
 struct SwayCannotStart : std::runtime_error {
@@ -226,6 +228,36 @@ SwaySession::SwaySession(SwayOptions options) : options_(std::move(options))
     socket_ = std::filesystem::path(socket_).filename().string();
 
     background_ = Start({WAYLAND_TEST_BACKGROUND}, {}, Path("background.log"));
+    pointer_ = StartPointer("", "pointer.log");
+    // A seat of no devices but the one given to it, as when a second mouse has a seat of its own.
+    if (options_.secondSeat) {
+        if (Command(std::string("seat ") + kSecondSeat + " fallback false") != 0)
+            throw std::runtime_error("sway made no second seat");
+        secondPointer_ = StartPointer(kSecondSeat, "second-pointer.log");
+    }
+    // Over the background, whose cursor is none, so the screen shows no cursor.
+    const SwayOutput& first = options_.outputs[0];
+    pointer_->Move(first.x + first.width - 1, first.y + first.height - 1);
+    // The second seat's cursor, which sway draws (its clients set none), where no test looks.
+    if (secondPointer_)
+        secondPointer_->Move(first.x, first.y + first.height - 1);
+    WaitForBackground();
+
+    if (options_.bar) {
+        // The bus's socket goes into a folder its user may write.
+        MakeFolder(Path("bus"), 0755, user_, group_, switchUser_);
+        bus_ = std::make_unique<SessionBus>(Path("bus"), AsUser({}, {}));
+        bar_ = Start({"swaybar", "--debug", "--bar_id", "huepick"}, {}, Path("swaybar.log"));
+        // Its tray first, then its strip across the top of the first output.
+        const int x = first.x + first.width - 1, y = first.y + 1;
+        if (!Eventually([&] { return bus_->HasOwner("org.kde.StatusNotifierWatcher"); }, 15000) ||
+            !Eventually([&] { return PixelAt(x, y) != PositionColour(x, y); }, 15000))
+            throw std::runtime_error("swaybar did not start its tray and bar");
+    }
+}
+
+std::unique_ptr<VirtualPointer> SwaySession::StartPointer(const std::string& seat, const std::string& log) const
+{
     int sockets[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0)
         throw std::runtime_error("socketpair failed");
@@ -237,33 +269,20 @@ SwaySession::SwaySession(SwayOptions options) : options_(std::move(options))
         right = std::max(right, o.x + o.width);
         bottom = std::max(bottom, o.y + o.height);
     }
-    auto client = Start({WAYLAND_TEST_POINTER, std::to_string(sockets[1]), std::to_string(left), std::to_string(top),
-                         std::to_string(right - left), std::to_string(bottom - top)},
-                        {}, Path("pointer.log"), sockets[1]);
+    std::vector<std::string> argv = {WAYLAND_TEST_POINTER, std::to_string(sockets[1]), std::to_string(left),
+                                     std::to_string(top), std::to_string(right - left), std::to_string(bottom - top)};
+    if (!seat.empty())
+        argv.push_back(seat);
+    auto client = Start(argv, {}, Path(log), sockets[1]);
     close(sockets[1]);
-    pointer_ = std::make_unique<VirtualPointer>(std::move(client), sockets[0]);
-    // Over the background, whose cursor is none, so the screen shows no cursor.
-    pointer_->Move(options_.outputs[0].x + options_.outputs[0].width - 1, options_.outputs[0].y + options_.outputs[0].height - 1);
-    WaitForBackground();
-
-    if (options_.bar) {
-        // The bus's socket goes into a folder its user may write.
-        MakeFolder(Path("bus"), 0755, user_, group_, switchUser_);
-        bus_ = std::make_unique<SessionBus>(Path("bus"), AsUser({}, {}));
-        bar_ = Start({"swaybar", "--debug", "--bar_id", "huepick"}, {}, Path("swaybar.log"));
-        // Its tray first, then its strip across the top of the first output.
-        const SwayOutput& first = options_.outputs[0];
-        const int x = first.x + first.width - 1, y = first.y + 1;
-        if (!Eventually([&] { return bus_->HasOwner("org.kde.StatusNotifierWatcher"); }, 15000) ||
-            !Eventually([&] { return PixelAt(x, y) != PositionColour(x, y); }, 15000))
-            throw std::runtime_error("swaybar did not start its tray and bar");
-    }
+    return std::make_unique<VirtualPointer>(std::move(client), sockets[0]);
 }
 
 SwaySession::~SwaySession()
 {
     bar_.reset();
     bus_.reset();
+    secondPointer_.reset();
     pointer_.reset();
     background_.reset();
     sway_.reset();

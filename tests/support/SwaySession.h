@@ -1,8 +1,8 @@
 // A private headless sway for one test: its outputs placed as asked, run as an unprivileged
 // user (sway refuses root) with a runtime folder of its own, the test's position-coloured
-// background on every output, a virtual pointer, and on request swaybar on a session bus of
-// its own. Everything is stopped by PID when the session ends; its folder, named in every
-// failure, keeps the logs of a failed test.
+// background on every output, a virtual pointer, on request a second seat with a pointer of
+// its own, and on request swaybar on a session bus of its own. Everything is stopped by PID
+// when the session ends; its folder, named in every failure, keeps the logs of a failed test.
 #pragma once
 
 #include "Desktop.h"
@@ -27,6 +27,7 @@ struct SwayOutput {
 struct SwayOptions {
     std::vector<SwayOutput> outputs = {{1280, 1024, 0, 0}};
     bool bar = false;  // swaybar at the top of the first output, with a tray, on a session bus
+    bool secondSeat = false;  // a second seat, with a virtual pointer of its own
 };
 
 // The pointer of the session: moves and buttons through the test's own virtual pointer.
@@ -92,6 +93,8 @@ public:
     std::vector<std::uint32_t> Capture(int x, int y, int width, int height) const;
     std::uint32_t PixelAt(int x, int y) const { return Capture(x, y, 1, 1)[0]; }
     const VirtualPointer& Pointer() const { return *pointer_; }
+    // The pointer of the second seat, with a cursor of its own; only with `secondSeat`.
+    const VirtualPointer& SecondPointer() const { return *secondPointer_; }
     // Stops sway until what this returns ends; the virtual pointer must not be used meanwhile.
     [[nodiscard]] std::unique_ptr<StoppedCompositor> StopCompositor() const
     {
@@ -107,6 +110,8 @@ private:
     std::vector<std::string> AsUser(std::vector<std::string> argv, const std::map<std::string, std::string>& env,
                                     bool switchUser = true) const;
     void WaitForBackground() const;
+    // A virtual pointer on that seat ("": the default one), its client's output to `log`.
+    std::unique_ptr<VirtualPointer> StartPointer(const std::string& seat, const std::string& log) const;
 
     SwayOptions options_;
     std::string folder_, runtimeDir_, socket_, swaySocket_;
@@ -116,6 +121,7 @@ private:
     std::unique_ptr<Process> sway_;
     std::unique_ptr<Process> background_;
     std::unique_ptr<VirtualPointer> pointer_;
+    std::unique_ptr<VirtualPointer> secondPointer_;
     std::unique_ptr<SessionBus> bus_;
     std::unique_ptr<Process> bar_;
 };

@@ -1,6 +1,7 @@
 // The tests' pointer: a zwlr_virtual_pointer_v1 driven by lines on a socket, answered with
 // "ok" once the compositor has had them, so one pointer makes a whole drag.
-//   pointer FD LEFT TOP WIDTH HEIGHT   (the output layout's box)
+//   pointer FD LEFT TOP WIDTH HEIGHT [SEAT]   (the output layout's box; the compositor's seat
+//                                              of that name, else its default one)
 //   move X Y | down B | up B           (global position; B: 1 left, 2 middle, 3 right)
 #include "WaylandClient.h"
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <list>
 #include <sstream>
 #include <string>
 
@@ -21,16 +23,34 @@ using namespace test_clients;
 
 namespace {
 
+struct Seat {
+    Owned<wl_seat, wl_seat_destroy> seat;
+    std::string name;
+};
+
 struct Client {
     Display display = Connect();
     Owned<wl_registry, wl_registry_destroy> registry;
     Owned<zwlr_virtual_pointer_manager_v1, zwlr_virtual_pointer_manager_v1_destroy> manager;
+    std::list<Seat> seats;
+};
+
+const wl_seat_listener kSeat = {
+    .capabilities = [](void*, wl_seat*, std::uint32_t) {},
+    .name = [](void* data, wl_seat*, const char* name) { static_cast<Seat*>(data)->name = name; },
 };
 
 void Global(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version)
 {
-    Offer{registry, name, interface, version}.Take(static_cast<Client*>(data)->manager,
-                                                   zwlr_virtual_pointer_manager_v1_interface, 1);
+    auto& c = *static_cast<Client*>(data);
+    const Offer offer{registry, name, interface, version};
+    if (offer.Take(c.manager, zwlr_virtual_pointer_manager_v1_interface, 1))
+        return;
+    if (std::strcmp(interface, wl_seat_interface.name) == 0 && version >= 2) {  // version 2 tells the name
+        Seat& seat = c.seats.emplace_back();
+        offer.Take(seat.seat, wl_seat_interface, 2);
+        wl_seat_add_listener(seat.seat.get(), &kSeat, &seat);
+    }
 }
 void GlobalRemove(void*, wl_registry*, std::uint32_t) {}
 const wl_registry_listener kRegistry = {Global, GlobalRemove};
@@ -67,7 +87,7 @@ bool ReadLine(int fd, std::string& line)
 
 int main(int argc, char** argv)
 try {
-    Check(argc == 6, "usage: pointer FD LEFT TOP WIDTH HEIGHT");
+    Check(argc == 6 || argc == 7, "usage: pointer FD LEFT TOP WIDTH HEIGHT [SEAT]");
     const int fd = std::atoi(argv[1]);
     const int left = std::atoi(argv[2]), top = std::atoi(argv[3]);
     const auto width = static_cast<std::uint32_t>(std::atoi(argv[4])), height = static_cast<std::uint32_t>(std::atoi(argv[5]));
@@ -75,9 +95,17 @@ try {
     c.registry.reset(wl_display_get_registry(c.display.get()));
     wl_registry_add_listener(c.registry.get(), &kRegistry, &c);
     wl_display_roundtrip(c.display.get());
+    wl_display_roundtrip(c.display.get());  // the seats' names
     Check(c.manager != nullptr, "the compositor offers no virtual pointer");
+    wl_seat* seat = nullptr;
+    if (argc == 7) {
+        for (const Seat& s : c.seats)
+            if (s.name == argv[6])
+                seat = s.seat.get();
+        Check(seat != nullptr, std::string("no seat named ") + argv[6]);
+    }
     Owned<zwlr_virtual_pointer_v1, zwlr_virtual_pointer_v1_destroy> pointer(
-        zwlr_virtual_pointer_manager_v1_create_virtual_pointer(c.manager.get(), nullptr));
+        zwlr_virtual_pointer_manager_v1_create_virtual_pointer(c.manager.get(), seat));
     for (std::string line; ReadLine(fd, line);) {
         std::istringstream words(line);
         std::string verb;
