@@ -149,7 +149,8 @@ VirtualPointer::~VirtualPointer()
 void VirtualPointer::Send(const std::string& command) const
 {
     const std::string line = command + "\n";
-    if (write(socket_, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+    // A client that ended fails the test, rather than end it with SIGPIPE and leave sway behind.
+    if (send(socket_, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size()))
         throw std::runtime_error("the virtual pointer does not listen; see " + client_->Log());
     std::string answer;
     pollfd p{socket_, POLLIN, 0};
