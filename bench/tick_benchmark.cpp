@@ -65,7 +65,9 @@ void BM_TickPointerMoving(benchmark::State& state)
 }
 BENCHMARK(BM_TickPointerMoving)->Name("tick, pointer moving");
 
-// The capture on either connection, on the area the tick captures.
+// The capture on either connection, on the area the tick captures; the one the program uses is
+// the measure of the others.
+constexpr const char* kBaseline = "XCB GetImage 18x18, side connection (used)";
 void BM_Capture(benchmark::State& state, qt::XcbScreen::Link link)
 {
     qt::XcbScreen screen(link);
@@ -73,7 +75,7 @@ void BM_Capture(benchmark::State& state, qt::XcbScreen::Link link)
     for (auto _ : state)
         screen.Capture(kArea, out);
 }
-BENCHMARK_CAPTURE(BM_Capture, side, qt::XcbScreen::Link::Side)->Name("XCB GetImage 18x18, side connection (used)");
+BENCHMARK_CAPTURE(BM_Capture, side, qt::XcbScreen::Link::Side)->Name(kBaseline);
 BENCHMARK_CAPTURE(BM_Capture, qts, qt::XcbScreen::Link::Qts)->Name("XCB GetImage 18x18, Qt's connection");
 
 void BM_XShmGetImage(benchmark::State& state)
@@ -108,7 +110,7 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        const double base = medians_["XCB GetImage 18x18, own connection (used)"];
+        const double base = medians_[kBaseline];
         std::printf("\nMedian CPU time of this process, as a multiple of one XCB GetImage of 18 x 18:\n");
         for (const auto& [name, cpu] : medians_)
             std::printf("  %-32s %10.1f us   %6.2f x\n", name.c_str(), cpu / 1000.0, cpu / base);
