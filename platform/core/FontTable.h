@@ -18,19 +18,21 @@ public:
     template <class Make>
     Value& Get(const TFont& font, Make&& make)
     {
-        // A key's colour means nothing, so it takes the asked font's to compare the rest:
-        // cheaper than a copy of the font, whose name would be copied each time.
-        for (auto& [known, value] : values_) {
-            known.Color = font.Color;
-            if (known == font)
+        for (auto& [known, value] : values_)
+            if (SameShape(known, font))
                 return value;
-        }
         TFont shape = font;
         shape.Color = clBlack;
         return values_.emplace_back(shape, make(shape)).second;
     }
 
 private:
+    // Everything of a font but its colour.
+    static bool SameShape(const TFont& a, const TFont& b)
+    {
+        return a.Name == b.Name && a.Height == b.Height && a.Charset == b.Charset && a.Style == b.Style;
+    }
+
     std::list<std::pair<TFont, Value>> values_;
 };
 

@@ -53,24 +53,18 @@ const GlyphImage& GlyphTable::Glyph(char32_t character)
 
 int GlyphTable::Kerning(char32_t first, char32_t second)
 {
-    std::int16_t* known = nullptr;
     if (IsPrintableAscii(first, kFirstAscii, kAsciiCount) && IsPrintableAscii(second, kFirstAscii, kAsciiCount)) {
         asciiKerning_.resize(static_cast<std::size_t>(kAsciiCount) * kAsciiCount, kNotAsked);
-        known = &asciiKerning_[(first - kFirstAscii) * kAsciiCount + (second - kFirstAscii)];
-        if (*known != kNotAsked)
-            return *known;
+        int& known = asciiKerning_[(first - kFirstAscii) * kAsciiCount + (second - kFirstAscii)];
+        if (known == kNotAsked)
+            known = source_->Kerning(first, second);
+        return known;
     }
     const std::uint64_t pair = static_cast<std::uint64_t>(first) << 32 | second;
-    auto found = kerning_.find(pair);
-    if (found == kerning_.end()) {
-        const int kerning = source_->Kerning(first, second);
-        if (known && kerning > kNotAsked && kerning <= std::numeric_limits<std::int16_t>::max()) {
-            *known = static_cast<std::int16_t>(kerning);
-            return kerning;
-        }
-        found = kerning_.emplace(pair, kerning).first;
-    }
-    return found->second;
+    const auto found = kerning_.find(pair);
+    if (found != kerning_.end())
+        return found->second;
+    return kerning_.emplace(pair, source_->Kerning(first, second)).first->second;
 }
 
 const std::u32string& GlyphTable::Characters(const std::string& text)

@@ -56,10 +56,8 @@ private:
     // Printable ASCII, which every caption of the readouts is made of, looked up by index.
     static constexpr char32_t kFirstAscii = 0x20, kAsciiCount = 0x60;
     std::array<const GlyphImage*, kAsciiCount> asciiGlyphs_{};
-    // kAsciiCount * kAsciiCount pairs once one is asked for; a value too wide for it stays in
-    // kerning_.
-    static constexpr std::int16_t kNotAsked = std::numeric_limits<std::int16_t>::min();
-    std::vector<std::int16_t> asciiKerning_;
+    static constexpr int kNotAsked = std::numeric_limits<int>::min();
+    std::vector<int> asciiKerning_;  // kAsciiCount * kAsciiCount pairs once one is asked for
     std::u32string characters_;
 };
 

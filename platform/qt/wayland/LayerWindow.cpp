@@ -236,6 +236,11 @@ TPoint LayerWindow::ClientPoint(TPoint local) const { return Minus(local, ToolFr
 
 // While a press holds the pointer, sway counts its positions from where the surface was at the
 // press, however it moved since.
+bool& LayerWindow::Down(TMouseButton button)
+{
+    return button == mbLeft ? leftDown_ : button == mbRight ? rightDown_ : middleDown_;
+}
+
 TPoint LayerWindow::SurfaceOrigin() const { return leftDown_ ? frameFrom_ : frameAt_; }
 
 void LayerWindow::PointerMoved(TPoint local)
@@ -275,7 +280,7 @@ void LayerWindow::DragTo(TPoint frame)
 void LayerWindow::PointerButton(TMouseButton button, bool pressed, std::uint32_t timeMs, TPoint local)
 {
     lastLocal_ = local;
-    (button == mbLeft ? leftDown_ : button == mbRight ? rightDown_ : middleDown_) = pressed;
+    Down(button) = pressed;
     const dispatch::MouseKeys keys{.left = leftDown_, .right = rightDown_, .middle = middleDown_};
     const FrameSpot spot = ToolFrameSpotAt({frame_.Width, frame_.Height}, local);
     // While the left press on a control holds the pointer, every button goes to the form.
@@ -338,7 +343,7 @@ void LayerWindow::PointerLeft()
     // No button goes up on this surface after the pointer left it (the compositor ends a hold
     // so when the pointing device goes away): whatever is still down ends here.
     for (const TMouseButton button : {mbLeft, mbRight, mbMiddle})
-        if (button == mbLeft ? leftDown_ : button == mbRight ? rightDown_ : middleDown_)
+        if (Down(button))
             PointerButton(button, false, 0, lastLocal_);
     if (closeBoxPressed_) {
         closeBoxPressed_ = false;

@@ -60,6 +60,8 @@ private:
     void DragTo(TPoint frame);
     void PointerButton(TMouseButton button, bool pressed, std::uint32_t timeMs, TPoint local) override;
     void PointerLeft() override;
+    // Whether that button is down, as the window last saw it.
+    bool& Down(TMouseButton button);
 
     TForm& form_;
     Display& display_;
