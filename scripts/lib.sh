@@ -50,12 +50,19 @@ ensure_i386() {
   DEBIAN_FRONTEND=noninteractive apt-get update -q
 }
 
+# Each build is one of CMakePresets.json's; extra arguments are more cache settings.
 build_windows() {
-  cmake -S "$ROOT" -B "$ROOT/build-win32" --toolchain "$ROOT/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=Release "$@"
+  cmake -S "$ROOT" --preset windows "$@"
   cmake --build "$ROOT/build-win32" -j"$(nproc)"
 }
 
 build() {
-  cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+  cmake -S "$ROOT" --preset linux -B "$BUILD" "$@"
   cmake --build "$BUILD" -j"$(nproc)"
+}
+
+SANITIZED_BUILD=$ROOT/build-sanitize
+build_sanitized() {
+  cmake -S "$ROOT" --preset sanitize "$@"
+  cmake --build "$SANITIZED_BUILD" -j"$(nproc)"
 }
