@@ -11,12 +11,6 @@ namespace vcl {
 
 namespace {
 
-bool Covers(const TRect& outer, const TRect& inner)
-{
-    return outer.Left <= inner.Left && outer.Top <= inner.Top && outer.Right >= inner.Right &&
-           outer.Bottom >= inner.Bottom;
-}
-
 // Paints a control and what lies on it, back to front, inside clip; origin is the control's
 // client origin on the picture.
 void PaintTree(const TControl& control, TPoint origin, const TRect& clip, PixelBuffer& picture)
@@ -31,7 +25,7 @@ void PaintTree(const TControl& control, TPoint origin, const TRect& clip, PixelB
             if (!child.Visible || Intersection(placeOf(child), clip).IsEmpty())
                 continue;
             const TRect place = placeOf(child);
-            if (child.Opaque && Covers(place, clip)) {
+            if (child.Opaque && Holds(place, clip)) {
                 PaintTree(child, {place.Left, place.Top}, clip, picture);
                 return;
             }
