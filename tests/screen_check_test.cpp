@@ -71,8 +71,10 @@ TEST(ScreenCheck, AWaylandSessionWithoutX11IsToldSo)
                               {"WAYLAND_DISPLAY", wayland.Socket()},
                               {"XDG_RUNTIME_DIR", wayland.RuntimeDir()},
                               {"QT_QPA_PLATFORM", ""}},
-                             "This Wayland session does not let programs read the screen. HUEPICK reads the screen on "
-                             "X11 desktops and on sway, Hyprland, river, labwc or another wlroots compositor."),
+                             "This Wayland compositor does not let programs read the screen or keep a window above "
+                             "the others at a place of its own: it offers no zwlr_screencopy_manager_v1 and no "
+                             "zwlr_layer_shell_v1. HUEPICK reads the screen on X11 desktops and on sway, Hyprland, "
+                             "river, labwc or another wlroots compositor."),
                 ::testing::ExitedWithCode(0), "");
 }
 

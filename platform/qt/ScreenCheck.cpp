@@ -4,6 +4,7 @@
 #include "QtDisplay.h"
 #include "QtToolkit.h"
 #include "ScreenCapture.h"
+#include "WaylandOffers.h"
 #include "X11.h"
 
 #include <QGuiApplication>
@@ -62,7 +63,7 @@ std::optional<std::string> WhyScreenCannotBeRead()
     if (qt::State().wayland)
         return std::nullopt;
     if (platform.startsWith(QLatin1String("wayland")))
-        return "This Wayland session does not let programs read the screen." + works;
+        return qt::WhatTheCompositorLacks(qt::OfferedGlobals()) + works;
     // Read on Qt's own connection: the capture's own is opened only when sampling starts.
     qt::XcbScreen screen(qt::XcbScreen::Link::Qts);
     const qt::x11::RootScreen* root = screen.Current();
