@@ -15,11 +15,11 @@ namespace vcl::qt {
 
 namespace {
 
-// How far the pointer may stray from where it is expected, at least and at most, and the area
-// the program reads around it (9 pixels on each side), for the pixels read with the pointer.
-constexpr int kLeastStray = 2, kMostStray = 16, kReach = 9;
+// How far the pointer may stray from where it is expected, at least and at most, and how far
+// from the pointer a capture may reach and still be read together with it.
+constexpr int kLeastStray = 2, kMostStray = 16, kMostReach = 16;
 // The widest area read with the pointer, and what its pixels take at most (4 bytes each).
-constexpr int kMostAround = 2 * (kReach + kMostStray);
+constexpr int kMostAround = 2 * (kMostReach + kMostStray);
 constexpr std::size_t kMostAroundBytes = std::size_t{kMostAround} * kMostAround * 4;
 // Pixels read with the pointer stand for the screen only for a moment.
 constexpr auto kFresh = std::chrono::milliseconds(5);
@@ -68,6 +68,10 @@ bool XcbScreen::Capture(const TRect& area, PixelBuffer& out)
 {
     if (!Connected() || current_ >= screens_.size() || !screens_[current_].format)
         return false;
+    // The next reading ahead covers as much around the pointer as this capture asks for.
+    reach_ = std::clamp(std::max({pointer_.X - area.Left, area.Right - pointer_.X, pointer_.Y - area.Top,
+                                  area.Bottom - pointer_.Y}),
+                        0, kMostReach);
     if (TakePrefetched(area, out))
         return true;
     xcb_connection_t* c = Channel();
@@ -145,12 +149,12 @@ TPoint XcbScreen::CursorPos()
         return pointer_;
     xcb_connection_t* c = Channel();
     const TPoint expected{2 * pointer_.X - previous_.X, 2 * pointer_.Y - previous_.Y};
-    const int reach = kReach + leeway_;
+    const int reach = reach_ + leeway_;
     const TRect around{std::max(expected.X - reach, 0), std::max(expected.Y - reach, 0),
                        std::min(expected.X + reach, screen->width), std::min(expected.Y + reach, screen->height)};
     std::optional<xcb_get_image_cookie_t> imageCookie;
     std::optional<xcb_shm_get_image_cookie_t> sharedCookie;
-    if (screen->format && !around.IsEmpty()) {
+    if (screen->format && reach_ > 0 && !around.IsEmpty()) {
         if (SharedPixels(c))
             sharedCookie = xcb_shm_get_image(c, screen->root, static_cast<std::int16_t>(around.Left),
                                              static_cast<std::int16_t>(around.Top),

@@ -72,6 +72,8 @@ private:
     // How far around the expected position the pixels are read: as far as the pointer last
     // strayed from where it was expected, narrowing again step by step while it keeps to it.
     int leeway_;
+    // How far from the pointer the last capture reached; nothing is read ahead before one.
+    int reach_ = 0;
     Prefetch prefetch_;
     PixelBuffer reading_;  // a capture decoded here, then swapped with the caller's buffer
     bool sharedWanted_ = true;

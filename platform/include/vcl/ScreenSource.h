@@ -14,7 +14,9 @@ public:
     // whatever lies off the screen comes out black. False, with out unchanged, where the
     // screen could not be read: a failed capture is never shown as pixels.
     virtual bool Capture(const TRect& area, PixelBuffer& out) = 0;
-    // The pointer position in device pixels, on the screen the pointer is on.
+    // The pointer position in device pixels, on the screen the pointer is on. A source may
+    // read the pixels around the pointer with it, as far as its last capture reached: a
+    // capture of such an area that follows at once is then served from them.
     virtual TPoint CursorPos() = 0;
 };
 
