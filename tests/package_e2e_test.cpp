@@ -3,14 +3,19 @@
 #include "support/TemporaryDirectory.h"
 #include "support/XSession.h"
 
+#include <vcl/PictureFormats.h>
+#include <vcl/Resources.h>
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <sstream>
 
 using namespace testing_support;
+using namespace vcl;
 using namespace std::chrono_literals;
 
 namespace {
@@ -60,6 +65,21 @@ public:
 private:
     TemporaryDirectory dir_;
 };
+
+// A PNG's pixels as 0xAARRGGBB, row by row, as ImageMagick decodes it (through the file `raw`).
+std::vector<std::uint32_t> Rgba(const std::string& png, const std::string& raw)
+{
+    const auto converted = RunAndRead({"convert", png, "-depth", "8", "rgba:" + raw});
+    EXPECT_EQ(converted.code, 0) << converted.text;
+    std::ifstream in(raw, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    std::vector<std::uint32_t> pixels;
+    for (std::size_t at = 0; at + 4 <= bytes.size(); at += 4) {
+        const auto byte = [&](std::size_t k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + k])); };
+        pixels.push_back(byte(3) << 24 | byte(0) << 16 | byte(1) << 8 | byte(2));
+    }
+    return pixels;
+}
 
 }  // namespace
 
@@ -192,17 +212,43 @@ TEST(DebianPackage, OneVersionEverywhere)
     EXPECT_EQ(Field("Version"), kVersion);
 }
 
-// Enlarged by whole pixels (or set on a margin), a picture keeps its few palette colours; any
-// other scale blends them.
+// Each icon is its picture from the program's resources enlarged by whole pixels, centred where
+// no whole multiple fits (any other scale would blend the palette's colours), pixel for pixel;
+// deflated, all of them together stay light.
 TEST(DebianPackage, IconsAreThePicturesEnlargedByWholePixels)
 {
+    struct Icon {
+        int size;
+        const char* picture;
+        int scale;
+    };
+    const Icon icons[] = {{16, "TRAYICON", 1},  {22, "TRAYICON", 1}, {24, "TRAYICON", 1},
+                          {32, "MAINICON", 1},  {48, "TRAYICON", 3}, {64, "MAINICON", 2},
+                          {96, "MAINICON", 3},  {128, "MAINICON", 4}, {256, "MAINICON", 8}};
+    ASSERT_EQ(std::size(icons), std::size(kIconSizes));
     PrivateInstall install;
-    for (int size : kIconSizes) {
-        std::istringstream info(RunAndRead({"identify", "-format", "%w %h %k", install / IconPath(size)}).text);
-        int width = 0, height = 0, colours = 0;
-        info >> width >> height >> colours;
-        EXPECT_EQ(width, size);
-        EXPECT_EQ(height, size);
-        EXPECT_LE(colours, 17) << size << " px: 16 palette colours and transparency at most";
+    std::uintmax_t bytes = 0;
+    for (const Icon& icon : icons) {
+        SCOPED_TRACE(std::to_string(icon.size) + " px");
+        const std::string png = install / IconPath(icon.size);
+        bytes += std::filesystem::file_size(png);
+        const PixelBuffer picture = DecodeIconOrCursor(FindResource(HInstance, icon.picture, "ICON")).ToPixels();
+        const std::vector<std::uint32_t> pixels = Rgba(png, install / "/pixels.rgba");
+        ASSERT_EQ(pixels.size(), static_cast<std::size_t>(icon.size * icon.size));
+        const int margin = (icon.size - picture.Width * icon.scale) / 2;
+        int wrong = 0;
+        for (int y = 0; y < icon.size; ++y)
+            for (int x = 0; x < icon.size; ++x) {
+                const int px = (x - margin) / icon.scale, py = (y - margin) / icon.scale;
+                const bool inside = x >= margin && y >= margin && picture.Contains(px, py);
+                const std::uint32_t drawn = inside ? picture.At(px, py) : 0;
+                // A transparent pixel's colour is black, as the files' masks keep it.
+                const std::uint32_t expected = drawn >> 24 ? drawn : 0;
+                if (pixels[static_cast<std::size_t>(y) * icon.size + x] != expected && ++wrong <= 3)
+                    ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex
+                                  << pixels[static_cast<std::size_t>(y) * icon.size + x] << " for " << expected;
+            }
+        EXPECT_EQ(wrong, 0);
     }
+    EXPECT_LT(bytes, 40'000u);
 }

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 namespace {
 
 struct Rgb {
@@ -174,17 +176,6 @@ std::string Compile(const TextPicture& pic, const std::string& where)
     return b.data + dib;
 }
 
-std::uint32_t Crc32(const std::string& data)
-{
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char byte : data) {
-        crc ^= byte;
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-    }
-    return ~crc;
-}
-
 std::string BigEndian(std::uint32_t v)
 {
     return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
@@ -192,12 +183,13 @@ std::string BigEndian(std::uint32_t v)
 
 std::string Chunk(const std::string& type, const std::string& body)
 {
-    return BigEndian(static_cast<std::uint32_t>(body.size())) + type + body + BigEndian(Crc32(type + body));
+    const std::string typed = type + body;
+    const auto crc = crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()));
+    return BigEndian(static_cast<std::uint32_t>(body.size())) + typed + BigEndian(static_cast<std::uint32_t>(crc));
 }
 
 // An RGBA PNG, enlarged by whole pixels and centred on a transparent square of `canvas` pixels
-// where that is larger (so no pixel is ever split), its image data in stored (uncompressed)
-// deflate blocks.
+// where that is larger (so no pixel is ever split), its image data deflated at zlib's best.
 std::string Png(const TextPicture& pic, int scale, int canvas, const std::string& where)
 {
     const int pw = pic.width * scale, ph = pic.height * scale;
@@ -214,20 +206,12 @@ std::string Png(const TextPicture& pic, int scale, int canvas, const std::string
                     static_cast<char>(c == kTransparent ? 0 : 255)};
         }
     }
-    std::string zlib = "\x78\x01";
-    std::uint32_t a = 1, b = 0;
-    for (unsigned char byte : raw)
-        a = (a + byte) % 65521, b = (b + a) % 65521;
-    for (std::size_t at = 0; at < raw.size() || at == 0; at += 65535) {
-        const std::size_t n = std::min<std::size_t>(65535, raw.size() - at);
-        const bool last = at + n >= raw.size();
-        zlib += {static_cast<char>(last), static_cast<char>(n), static_cast<char>(n >> 8), static_cast<char>(~n),
-                 static_cast<char>(~n >> 8)};
-        zlib += raw.substr(at, n);
-        if (last)
-            break;
-    }
-    zlib += BigEndian((b << 16) | a);
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    std::string zlib(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(zlib.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
+                  static_cast<uLong>(raw.size()), Z_BEST_COMPRESSION) != Z_OK)
+        Fail(where + ": zlib cannot deflate the image");
+    zlib.resize(size);
     const std::string header = BigEndian(w) + BigEndian(h) + std::string{8, 6, 0, 0, 0};
     return "\x89PNG\r\n\x1a\n" + Chunk("IHDR", header) + Chunk("IDAT", zlib) + Chunk("IEND", "");
 }
