@@ -75,7 +75,9 @@ std::vector<std::uint32_t> Rgba(const std::string& png, const std::string& raw)
     const std::string bytes{std::istreambuf_iterator<char>(in), {}};
     std::vector<std::uint32_t> pixels;
     for (std::size_t at = 0; at + 4 <= bytes.size(); at += 4) {
-        const auto byte = [&](std::size_t k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + k])); };
+        const auto byte = [&](std::size_t k) {
+            return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + k]));
+        };
         pixels.push_back(byte(3) << 24 | byte(0) << 16 | byte(1) << 8 | byte(2));
     }
     return pixels;
@@ -158,10 +160,12 @@ TEST(DebianPackage, ControlFieldsAndDependencies)
         EXPECT_TRUE(depends.contains(owner)) << soname << " comes from '" << owner << "', not a dependency";
     }
     EXPECT_GT(libraries, 3);
-    // ...and what it loads at run time: Qt's X11 and Wayland platform plugins and the font of
-    // its form.
-    for (const char* runtime : {"qt6-qpa-plugins", "qt6-wayland", "fonts-liberation"})
+    // ...and what it loads at run time: Qt's X11 platform plugin and the font of its form. Qt's
+    // Wayland platform only where a user of a wlroots session gets it, as a recommendation.
+    for (const char* runtime : {"qt6-qpa-plugins", "fonts-liberation"})
         EXPECT_TRUE(depends.contains(runtime)) << runtime;
+    EXPECT_FALSE(depends.contains("qt6-wayland"));
+    EXPECT_EQ(Field("Recommends"), "qt6-wayland");
 }
 
 TEST(DebianPackage, LintianFindsNoErrors)

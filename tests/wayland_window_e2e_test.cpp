@@ -7,6 +7,7 @@
 #include "support/XSession.h"
 
 #include <QImage>
+#include <QLibraryInfo>
 
 #include <gtest/gtest.h>
 
@@ -288,6 +289,31 @@ TEST(OnSway, QtsX11PlatformChosenByTheUserIsKept)
     // No X server to open: the program says so and ends, rather than taking the Wayland path.
     auto picker = sway->Start({HUEPICK_BINARY}, {{"QT_QPA_PLATFORM", "xcb"}}, sway->Path("huepick.log"));
     EXPECT_EQ(picker->WaitFor(std::chrono::seconds(20)), 1);
+}
+
+// Without Qt's Wayland platform (an empty folder mounted over Qt's platforms, in a mount
+// namespace of the program's own) it names the package in one line and ends, where Qt would abort.
+TEST(OnSway, WithoutQtsWaylandPlatformItNamesThePackageToInstall)
+{
+    std::string why;
+    auto sway = SwaySession::Start({}, why);
+    if (!sway)
+        GTEST_SKIP() << why;
+    const std::string platforms = QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString() + "/platforms";
+    const auto hidden = [&](const std::string& program) {
+        return std::vector<std::string>{"unshare", "--user", "--map-root-user", "--mount", "sh", "-c",
+                                        "mount -t tmpfs none \"$0\" && exec \"$1\"", platforms, program};
+    };
+    auto probe = sway->Start(hidden("true"));
+    if (probe->WaitFor(std::chrono::seconds(20)) != 0)
+        GTEST_SKIP() << "no mount namespace of its own for a program here";
+
+    auto picker = sway->Start(hidden(HUEPICK_BINARY), {}, sway->Path("huepick.log"));
+    EXPECT_EQ(picker->WaitFor(std::chrono::seconds(20)), 1);
+    std::ifstream log(sway->Path("huepick.log"));
+    const std::string said{std::istreambuf_iterator<char>(log), {}};
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("install the package qt6-wayland"), std::string::npos) << said;
 }
 
 }  // namespace

@@ -4,6 +4,12 @@
 
 #include <vcl/Platform.h>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPluginLoader>
+
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -48,6 +54,25 @@ bool WaylandAnswers(const std::string& name)
     return answers;
 }
 
+// Whether Qt finds its Wayland platform plugin where it looks for platforms; without one it
+// would abort at its start. The plugins' metadata is read without loading them.
+bool QtWaylandPlatformInstalled()
+{
+    QStringList folders;
+    if (const QString own = qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH"); !own.isEmpty())
+        folders << own;
+    for (const QString& path : QCoreApplication::libraryPaths())
+        folders << path + QLatin1String("/platforms");
+    for (const QString& folder : folders)
+        for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files)) {
+            const QJsonObject metadata = QPluginLoader(file.filePath()).metaData();
+            for (const auto& key : metadata[QLatin1String("MetaData")][QLatin1String("Keys")].toArray())
+                if (key.toString().startsWith(QLatin1String("wayland")))
+                    return true;
+        }
+    return false;
+}
+
 }  // namespace
 
 std::unique_ptr<wayland::Display> ChooseDisplay()
@@ -57,6 +82,9 @@ std::unique_ptr<wayland::Display> ChooseDisplay()
     // cannot be read: the compositor's own protocols can.
     if ((chosen.empty() || chosen.starts_with("wayland")) && !wayland.empty() && WaylandAnswers(wayland))
         if (auto wlroots = wayland::Display::ConnectWlroots()) {
+            if (!QtWaylandPlatformInstalled())
+                throw NoDisplay(
+                    "HUEPICK: this Wayland session needs Qt's Wayland platform: install the package qt6-wayland.");
             if (chosen.empty())
                 setenv("QT_QPA_PLATFORM", "wayland", 1);
             return wlroots;

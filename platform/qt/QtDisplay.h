@@ -13,7 +13,8 @@ class Display;
 // one) comes first: Qt runs on Wayland and the connection to it is returned. Otherwise, where
 // DISPLAY is set, X11, even in a Wayland session, unless the user chose a platform with
 // QT_QPA_PLATFORM. Throws vcl::NoDisplay, naming the display it tried, where the display cannot
-// be opened: Qt itself would abort there.
+// be opened, and naming the package to install where Qt lacks its Wayland platform: Qt itself
+// would abort there.
 std::unique_ptr<wayland::Display> ChooseDisplay();
 
 // The compositors on which the Wayland path works, as the messages name them.
