@@ -35,6 +35,15 @@ std::string Contents(const std::string& path)
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// Text with Windows' line ends.
+std::string WithCrlf(const std::string& text)
+{
+    std::string crlf;
+    for (char c : text)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return crlf;
+}
+
 }  // namespace
 
 TEST(WindowsProgramFile, VersionResourceAndManifestReadBack)
@@ -74,6 +83,13 @@ TEST(WindowsProgramFile, VersionResourceAndManifestReadBack)
     EXPECT_NE(manifest.find("<supportedOS Id="), std::string::npos) << manifest;
     // Unaware programs get scaled pointer positions and screen pixels on a scaled display.
     EXPECT_NE(manifest.find(">PerMonitorV2, PerMonitor</dpiAwareness>"), std::string::npos) << manifest;
+    // Without Common Controls 6 the about box's button is drawn unthemed, as in Windows 95.
+    const auto dependency = manifest.find("<dependentAssembly>");
+    ASSERT_NE(dependency, std::string::npos) << manifest;
+    const std::string identity = manifest.substr(dependency, manifest.find("</dependentAssembly>") - dependency);
+    for (const char* attribute : {"type=\"win32\"", "name=\"Microsoft.Windows.Common-Controls\"", "version=\"6.0.0.0\"",
+                                  "publicKeyToken=\"6595b64144ccf1df\""})
+        EXPECT_NE(identity.find(attribute), std::string::npos) << attribute << " in " << identity;
 }
 
 TEST(WindowsProgramFile, SmallAndImportsOnlyTheSystemLibraries)
@@ -92,8 +108,9 @@ TEST(WindowsProgramFile, SmallAndImportsOnlyTheSystemLibraries)
     EXPECT_EQ(imports, system);
 }
 
-// The zip holds the program as built, with the README and licence of the same tree.
-TEST(WindowsProgramFile, ZipHoldsTheProgramWithItsReadmeAndLicence)
+// The zip holds the program as built, the licence of the same tree and a readme for Windows
+// users, both as text Notepad shows: CRLF lines.
+TEST(WindowsProgramFile, ZipHoldsTheProgramWithAReadmeForWindowsAndTheLicence)
 {
     TemporaryDirectory unpacked;
     const auto result = RunAndRead({CMAKE_COMMAND, "-E", "chdir", unpacked.Path(), CMAKE_COMMAND, "-E", "tar", "xf",
@@ -103,13 +120,25 @@ TEST(WindowsProgramFile, ZipHoldsTheProgramWithItsReadmeAndLicence)
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(unpacked.Path()))
         names.insert(entry.path().filename().string());
-    EXPECT_EQ(names, (std::set<std::string>{"HUEPICK.exe", "README.md", "LICENSE"}));
+    EXPECT_EQ(names, (std::set<std::string>{"HUEPICK.exe", "README.txt", "LICENSE.txt"}));
+    EXPECT_TRUE(Contents(unpacked.Path() + "/HUEPICK.exe") == Contents(HUEPICK_EXE));
+    EXPECT_EQ(Contents(unpacked.Path() + "/LICENSE.txt"), WithCrlf(Contents(SOURCE_DIR "/LICENSE")));
 
-    const std::pair<const char*, std::string> sources[] = {
-        {"HUEPICK.exe", HUEPICK_EXE},
-        {"README.md", SOURCE_DIR "/README.md"},
-        {"LICENSE", SOURCE_DIR "/LICENSE"},
-    };
-    for (const auto& [name, source] : sources)
-        EXPECT_TRUE(Contents(unpacked.Path() + "/" + name) == Contents(source)) << name << " differs from " << source;
+    const std::string readme = Contents(unpacked.Path() + "/README.txt");
+    std::istringstream lines(readme);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_TRUE(line.ends_with('\r')) << "a line without CR: " << line;
+        EXPECT_LE(line.size(), 81u) << line;
+        EXPECT_TRUE(std::all_of(line.begin(), line.end(), [](unsigned char c) { return c < 0x80; })) << line;
+    }
+    // What it is, how to start it, its tray clicks, that it writes nothing, and its licence; none
+    // of the Linux build's instructions.
+    const char* told[] = {"HUEPICK " HUEPICK_VERSION, "screen colour picker", "double-click", "HUEPICK.exe",
+                          "left click     shows or hides the window", "right click    shows a short message",
+                          "double click   ends HUEPICK", "Closing the window only hides it", "writes no files",
+                          "MIT", "LICENSE.txt"};
+    for (const char* words : told)
+        EXPECT_NE(readme.find(words), std::string::npos) << words << " is not in:\n" << readme;
+    for (const char* linuxOnly : {"Debian", "apt-get", "sudo", "bash", "scripts/", "Wayland", "X11"})
+        EXPECT_EQ(readme.find(linuxOnly), std::string::npos) << linuxOnly << " in:\n" << readme;
 }
