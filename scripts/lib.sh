@@ -13,7 +13,7 @@ BUILD_PACKAGES=(cmake g++ make pkg-config zlib1g-dev qt6-base-dev libgl-dev libx
 WINDOWS_BUILD_PACKAGES=(g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 googletest)
 WINE_PACKAGES=(wine wine32:i386 fonts-wine libxcursor1:i386 libxi6:i386 libxrandr2:i386 libxrender1:i386
                libxfixes3:i386 libxcomposite1:i386 libxinerama1:i386 libxxf86vm1:i386)
-TEST_PACKAGES=(xvfb xserver-xephyr openbox trayer xdotool xtrace dbus-daemon libgtest-dev libbenchmark-dev imagemagick
+TEST_PACKAGES=(xvfb xserver-xephyr openbox i3-wm trayer xdotool xtrace dbus-daemon libgtest-dev libbenchmark-dev imagemagick
                libxcb-xtest0-dev x11-xserver-utils weston xwayland)
 # Headless sway (with swaybar and swaymsg) for the Wayland tests, grim to read its screen.
 TEST_PACKAGES+=(sway grim)

@@ -15,6 +15,8 @@ namespace {
 
 class InTheTray : public ::testing::Test {
 protected:
+    explicit InTheTray(XSessionOptions options = {}) : windowManager(options.windowManagerKind), x(std::move(options)) {}
+
     // command: HUEPICK, or a program that runs it.
     void Start(bool trayFirst = true, std::vector<std::string> command = {HUEPICK_BINARY})
     {
@@ -24,7 +26,7 @@ protected:
         const auto w = x.WaitForClient("HUEPICK", picker->Pid());
         ASSERT_TRUE(w) << WhyNoWindow(*picker);
         window = *w;
-        ASSERT_TRUE(Eventually([&] { return x.IsViewable(window) && x.FrameExtents(window).size() == 4; }));
+        ASSERT_TRUE(Eventually([&] { return x.IsViewable(window) && Framed(); }));
         if (trayFirst) {
             ASSERT_TRUE(WaitForIcon());
         }
@@ -33,10 +35,18 @@ protected:
     {
         return Eventually([&] { return (icon = x.DockedIcon(picker->Pid())).has_value(); }, 10000);
     }
+    // In the window manager's frame, where its place is final.
+    bool Framed() const
+    {
+        if (windowManager == XSessionOptions::WindowManager::Openbox)
+            return x.FrameExtents(window).size() == 4;
+        return x.Parent(window) != x.Root();
+    }
     // Two clicks further apart than a double click.
     void Pause() { std::this_thread::sleep_for(600ms); }
     WindowGeometry Frame() const { return x.Geometry(window); }
 
+    XSessionOptions::WindowManager windowManager;
     XSession x;
     std::unique_ptr<Process> picker;
     xcb_window_t window = 0;
@@ -45,20 +55,63 @@ protected:
 
 }  // namespace
 
-TEST_F(InTheTray, LeftClicksHideAndShowTheWindowInPlace)
+class ShownAgain : public InTheTray, public ::testing::WithParamInterface<XSessionOptions::WindowManager> {
+protected:
+    ShownAgain() : InTheTray({.windowManagerKind = GetParam()}) {}
+
+    // Two left clicks on the icon; the window's place once it is shown again.
+    std::optional<WindowGeometry> HideAndShow()
+    {
+        x.ClickOn(*icon, 1);
+        if (!Eventually([&] { return !x.IsViewable(window); }))
+            return std::nullopt;
+        Pause();
+        x.ClickOn(*icon, 1);
+        if (!Eventually([&] { return x.IsViewable(window) && Framed(); }))
+            return std::nullopt;
+        Pause();
+        return Frame();
+    }
+};
+
+// Shown again where it was hidden from, on a window manager that says how large its frame is
+// (openbox) and on one that does not (i3), also after the window was moved.
+TEST_P(ShownAgain, LeftClicksHideAndShowTheWindowInPlace)
 {
     Start();
-    const WindowGeometry before = Frame();
-    x.ClickOn(*icon, 1);
-    EXPECT_TRUE(Eventually([&] { return !x.IsViewable(window); }));
-    Pause();
-    x.ClickOn(*icon, 1);
-    ASSERT_TRUE(Eventually([&] { return x.IsViewable(window); }));
-    const WindowGeometry after = Frame();
-    EXPECT_EQ(after.x, before.x);
-    EXPECT_EQ(after.y, before.y);
+    ASSERT_FALSE(HasFailure());
+    const auto expectInPlace = [&](const WindowGeometry& place) {
+        for (int cycle = 1; cycle <= 3; ++cycle) {
+            const auto after = HideAndShow();
+            ASSERT_TRUE(after) << "cycle " << cycle << ": the window was not hidden and shown again";
+            EXPECT_EQ(after->x, place.x) << "cycle " << cycle;
+            EXPECT_EQ(after->y, place.y) << "cycle " << cycle;
+        }
+    };
+    const WindowGeometry home = Frame();
+    expectInPlace(home);
+
+    testing_support::Run({"xdotool", "windowmove", std::to_string(window), "500", "300"}, x.Env());
+    ASSERT_TRUE(Eventually([&] { return Frame().x != home.x; })) << "the window manager did not move it";
+    std::this_thread::sleep_for(300ms);
+    expectInPlace(Frame());
     EXPECT_TRUE(picker->Running());
 }
+
+namespace {
+std::string WindowManagerName(XSessionOptions::WindowManager kind)
+{
+    return kind == XSessionOptions::WindowManager::I3 ? "I3" : "Openbox";
+}
+}  // namespace
+
+namespace testing_support {
+void PrintTo(XSessionOptions::WindowManager kind, std::ostream* out) { *out << WindowManagerName(kind); }
+}  // namespace testing_support
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, ShownAgain,
+                         ::testing::Values(XSessionOptions::WindowManager::Openbox, XSessionOptions::WindowManager::I3),
+                         [](const auto& info) { return WindowManagerName(info.param); });
 
 TEST_F(InTheTray, RightClickShowsTheAboutBoxAndTheWindowComesBackAfterIt)
 {

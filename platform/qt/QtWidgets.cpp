@@ -90,6 +90,10 @@ void FormWindow::ShowWindow()
     if (windowStates() & Qt::WindowMinimized) {
         setWindowStates(windowStates() & ~Qt::WindowMinimized);
         raise();
+    } else if (!isVisible()) {
+        // Mapped again at the frame's place: a window manager that sets no frame extents
+        // leaves a withdrawn window where its client area was (i3), and would frame it there.
+        setFramePosition({form_.Left, form_.Top});
     }
     show();
 }
@@ -119,6 +123,9 @@ void FormWindow::closeEvent(QCloseEvent* event)
 
 void FormWindow::moveEvent(QMoveEvent*)
 {
+    // A hidden window is moved by its withdrawal from the frame, not by the user.
+    if (!isVisible())
+        return;
     const QPoint frame = framePosition();
     dispatch::FrameMoved(form_, {frame.x(), frame.y()});
 }

@@ -99,7 +99,13 @@ XSession::XSession(XSessionOptions options)
     root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
 
     if (options.windowManager) {
-        windowManager_ = std::make_unique<Process>(std::vector<std::string>{"openbox"}, Env(), Path("wm.log"));
+        std::vector<std::string> argv = {"openbox"};
+        if (options.windowManagerKind == XSessionOptions::WindowManager::I3) {
+            // No bar: i3bar would take the tray from the test's own.
+            std::ofstream(Path("i3.config")) << "# i3 config file (v4)\nfont pango:monospace 8\n";
+            argv = {"i3", "-c", Path("i3.config")};
+        }
+        windowManager_ = std::make_unique<Process>(argv, Env(), Path("wm.log"));
         if (!Eventually([&] { return !Cardinals(root_, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).empty(); }, 10000))
             throw std::runtime_error("the window manager did not start");
         WaitUntilManaging();
@@ -241,6 +247,12 @@ bool XSession::IsViewable(xcb_window_t w) const
 {
     const auto reply = Own(xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, w), nullptr));
     return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+xcb_window_t XSession::Parent(xcb_window_t w) const
+{
+    const auto tree = Own(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, w), nullptr));
+    return tree ? tree->parent : xcb_window_t{XCB_WINDOW_NONE};
 }
 
 std::optional<xcb_window_t> XSession::FindNamed(const std::string& title, int screen) const

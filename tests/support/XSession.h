@@ -36,6 +36,8 @@ struct XSessionOptions {
     // that takes no further client. Events follow each other at once there, faster than a hand.
     bool directInput = false;
     bool windowManager = true;
+    // Which one: openbox, or i3 (which sets no _NET_FRAME_EXTENTS), with no bar of its own.
+    enum class WindowManager { Openbox, I3 } windowManagerKind = WindowManager::Openbox;
     bool tray = false;
 };
 
@@ -81,6 +83,7 @@ public:
     std::optional<xcb_window_t> WaitForClient(const std::string& title, std::optional<int> pid = {},
                                               int timeoutMs = 10000) const;
     bool IsViewable(xcb_window_t w) const;
+    xcb_window_t Parent(xcb_window_t w) const;
     // Any window with this WM_NAME, managed or not, on one of the X screens.
     std::optional<xcb_window_t> FindNamed(const std::string& title, int screen = 0) const;
     // The tray icon window of a process, once a tray has embedded it.
