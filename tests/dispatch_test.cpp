@@ -132,3 +132,16 @@ TEST(Dispatch, ShiftStateCarriesKeysButtonsAndTheDoubleClickOfEveryButton)
         }
     }
 }
+
+TEST(Dispatch, AHeldControlDestroyedBeforeTheReleaseIsLetGo)
+{
+    ShownPanel shown;
+    auto* inner = new TestPanel(shown.form.get(), {.Parent = shown.panel, .Left = 10, .Width = 20, .Height = 20});
+    int outerReleases = 0;
+    shown.panel->OnMouseUp = [&](TObject*, TMouseButton, TShiftState, int, int) { ++outerReleases; };
+    shown.form->PointerPressed(mbLeft, ssLeft, {15, 5});
+    delete inner;
+    // The release finds no held control any more: it goes to what lies under the pointer now.
+    shown.form->PointerReleased(mbLeft, 0, {15, 5});
+    EXPECT_EQ(outerReleases, 1);
+}

@@ -24,6 +24,13 @@ bool OnMarker(int x, int y)
     return inside && (x == 75 || x == 83 || y == 75 || y == 83);
 }
 
+// A point of a control's client area in its form's, where the platform reports the mouse.
+TPoint OnForm(const TControl& control, TPoint point)
+{
+    const TPoint at = control.ClientToScreen(point), origin = Form1->ClientToScreen({});
+    return {at.X - origin.X, at.Y - origin.Y};
+}
+
 TColor Magnified(int x, int y) { return ColorOfPixel(Form1->PaintBox1->Image().At(x, y)); }
 
 void SpinEventLoop(int ms)
@@ -213,21 +220,21 @@ TEST_F(Sampling, PressStartsAndReleaseAnywhereStops)
 {
     ASSERT_NE(static_cast<HCURSOR>(Screen->Cursors[crPipette]), nullptr);  // registered by FormCreate
     for (TControl* pressed : {static_cast<TControl*>(Form1->Panel1), static_cast<TControl*>(Form1->Image1)}) {
-        pressed->MousePressed(mbLeft, ssLeft, {5, 5});
+        Form1->PointerPressed(mbLeft, ssLeft, OnForm(*pressed, {5, 5}));
         EXPECT_EQ(Screen->Cursor, crPipette);
         EXPECT_EQ(Form1->Panel1->BevelOuter, bvLowered);
         EXPECT_TRUE(Form1->Timer1->Enabled);
         // A second press changes nothing.
-        pressed->MousePressed(mbLeft, ssLeft | ssDouble, {6, 6});
+        Form1->PointerPressed(mbLeft, ssLeft | ssDouble, OnForm(*pressed, {6, 6}));
         EXPECT_TRUE(Form1->Timer1->Enabled);
 
         // The left button holds the mouse: released far outside the window, it still stops.
-        pressed->MouseReleased(mbLeft, 0, {-700, 900});
+        Form1->PointerReleased(mbLeft, 0, {-700, 900});
         EXPECT_EQ(Screen->Cursor, crDefault);
         EXPECT_EQ(Form1->Panel1->BevelOuter, bvRaised);
         EXPECT_FALSE(Form1->Timer1->Enabled);
         // A release while idle changes nothing.
-        pressed->MouseReleased(mbLeft, 0, {5, 5});
+        Form1->PointerReleased(mbLeft, 0, OnForm(*pressed, {5, 5}));
         EXPECT_FALSE(Form1->Timer1->Enabled);
         EXPECT_EQ(Form1->Panel1->BevelOuter, bvRaised);
     }
@@ -235,11 +242,12 @@ TEST_F(Sampling, PressStartsAndReleaseAnywhereStops)
 
 TEST_F(Sampling, OtherButtonsDoNotHoldTheMouse)
 {
-    Form1->Image1->MousePressed(mbRight, ssRight, {5, 5});
+    Form1->PointerPressed(mbRight, ssRight, OnForm(*Form1->Image1, {5, 5}));
     EXPECT_TRUE(Form1->Timer1->Enabled);
-    Form1->Image1->MouseReleased(mbRight, 0, {500, 500});  // away from the window: not seen
+    Form1->PointerReleased(mbRight, 0, {500, 500});  // away from the window: not seen
     EXPECT_TRUE(Form1->Timer1->Enabled);
-    Form1->Image1->MouseReleased(mbMiddle, 0, {-1, 10});   // over the bar's bevel, left of the picture
+    // Over the bar's bevel, left of the picture: the bar's own release.
+    Form1->PointerReleased(mbMiddle, 0, OnForm(*Form1->Image1, {-1, 10}));
     EXPECT_FALSE(Form1->Timer1->Enabled);
 }
 

@@ -37,8 +37,10 @@ TControl::TControl(TComponent* Owner, TWinControl* AParent, const TRect& bounds,
 TControl::~TControl()
 {
     peer_.reset();
-    if (Parent)
+    if (Parent) {
         std::erase(Parent->controls_, this);
+        Parent->Forget(*this);
+    }
 }
 
 void TControl::AttachPeer(std::unique_ptr<ControlPeer> peer)
@@ -73,8 +75,6 @@ TPoint TControl::ClientToScreen(TPoint point) const
 
 const TFont& TControl::EffectiveFont() const { return (ParentFont && Parent) ? Parent->EffectiveFont() : *Font; }
 
-TWinControl* TControl::TopLevel() { return Parent ? Parent->TopLevel() : dynamic_cast<TWinControl*>(this); }
-
 void TControl::Invalidate() { InvalidateRect(ClientRect()); }
 
 void TControl::InvalidateRect(const TRect& rect)
@@ -93,23 +93,8 @@ void TControl::MousePressed(TMouseButton button, TShiftState shift, TPoint clien
 
 void TControl::MouseReleased(TMouseButton button, TShiftState shift, TPoint client)
 {
-    // The left button holds the mouse: its release comes back here wherever it happens.
-    // Other buttons do not, so their release goes to whatever control of the form lies under
-    // the pointer, and to none outside the form.
-    TControl* target = this;
-    if (button != mbLeft) {
-        TWinControl* form = TopLevel();
-        const TPoint screen = ClientToScreen(client);
-        const TPoint origin = form ? form->ClientToScreen({}) : TPoint{};
-        const TPoint inForm{screen.X - origin.X, screen.Y - origin.Y};
-        if (!form || !form->ClientRect().Contains(inForm))
-            return;
-        target = form->ControlAtPos(inForm);
-        const TPoint targetOrigin = target->ClientToScreen({});
-        client = {screen.X - targetOrigin.X, screen.Y - targetOrigin.Y};
-    }
-    if (target->OnMouseUp)
-        target->OnMouseUp(target, button, shift, client.X, client.Y);
+    if (OnMouseUp)
+        OnMouseUp(this, button, shift, client.X, client.Y);
 }
 
 TWinControl::~TWinControl()
@@ -117,6 +102,12 @@ TWinControl::~TWinControl()
     // Children go before this control's own peer, which their peers live in.
     while (!controls_.empty())
         delete controls_.back();
+}
+
+void TWinControl::Forget(const TControl& control)
+{
+    if (Parent)
+        Parent->Forget(control);
 }
 
 TControl* TWinControl::ControlAtPos(TPoint client)

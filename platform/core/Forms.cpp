@@ -49,18 +49,10 @@ TPoint TForm::OffsetOf(const TControl& control) const
     return offset;
 }
 
-bool TForm::Holds(const TControl* control) const
+void TForm::Forget(const TControl& control)
 {
-    // The held control may have been destroyed meanwhile: only one still on the form counts.
-    const auto within = [](const auto& self, const TWinControl& parent, const TControl* wanted) -> bool {
-        for (const TControl* child : parent.Controls()) {
-            const auto* win = dynamic_cast<const TWinControl*>(child);
-            if (child == wanted || (win && self(self, *win, wanted)))
-                return true;
-        }
-        return false;
-    };
-    return control == this || within(within, *this, control);
+    if (held_ == &control)
+        held_ = nullptr;
 }
 
 namespace {
@@ -74,7 +66,7 @@ TShiftState ButtonBit(TMouseButton button) { return button == mbLeft ? ssLeft : 
 void TForm::PointerPressed(TMouseButton button, TShiftState shift, TPoint client)
 {
     // The first button down starts a new hold.
-    if ((ButtonsDown(shift) & ~ButtonBit(button)) == 0 || !Holds(held_))
+    if ((ButtonsDown(shift) & ~ButtonBit(button)) == 0 || !held_)
         held_ = ControlAtPos(client);
     const TPoint offset = OffsetOf(*held_);
     held_->MousePressed(button, shift, {client.X - offset.X, client.Y - offset.Y});
@@ -82,9 +74,13 @@ void TForm::PointerPressed(TMouseButton button, TShiftState shift, TPoint client
 
 void TForm::PointerReleased(TMouseButton button, TShiftState shift, TPoint client)
 {
-    TControl* target = Holds(held_) ? held_ : ControlAtPos(client);
+    TControl* target = button == mbLeft         ? (held_ ? held_ : ControlAtPos(client))
+                       : ClientRect().Contains(client) ? ControlAtPos(client)
+                                                       : nullptr;
     if (ButtonsDown(shift) == 0)
         held_ = nullptr;
+    if (!target)
+        return;
     const TPoint offset = OffsetOf(*target);
     target->MouseReleased(button, shift, {client.X - offset.X, client.Y - offset.Y});
 }

@@ -63,8 +63,6 @@ protected:
     TControl(TComponent* Owner, TWinControl* AParent, const TRect& bounds, bool opaque = true);
     ControlPeer* Peer() const { return peer_.get(); }
     void AttachPeer(std::unique_ptr<ControlPeer> peer);
-    // The form this control lies on (itself for a form); nullptr for a control on none.
-    TWinControl* TopLevel();
     virtual void BoundsChanged();
 
 private:
@@ -87,6 +85,9 @@ protected:
     using TControl::TControl;
     void BoundsChanged() override;
     void Realign();
+    // A control on this one, or on one of its own, is being destroyed: whatever keeps it
+    // lets it go. The form keeps the control that holds the mouse.
+    virtual void Forget(const TControl& control);
 
 private:
     friend class TControl;

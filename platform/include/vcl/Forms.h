@@ -63,7 +63,9 @@ public:
     void Minimized(bool minimized) { Visible.Store(!minimized); }
     void DoCreate();
     // Mouse buttons on the client area: a press goes to the control under the pointer, which
-    // then holds the mouse until no button is down, and gets every press and release meanwhile.
+    // then holds the mouse until no button is down, and gets every press meanwhile. The left
+    // button's release goes to it wherever it happens; another button's goes to the control
+    // under the pointer, and to none outside the form.
     void PointerPressed(TMouseButton button, TShiftState shift, TPoint client);
     void PointerReleased(TMouseButton button, TShiftState shift, TPoint client);
     // The window shows nothing of its own: it needs the form's picture again.
@@ -73,12 +75,14 @@ public:
     // What the window shows: the form and its controls as painted by the layer.
     const PixelBuffer& Picture() const;
 
+protected:
+    void Forget(const TControl& control) override;
+
 private:
     // Where a control's client area lies on the form's.
     TPoint OffsetOf(const TControl& control) const;
-    bool Holds(const TControl* control) const;
 
-    TControl* held_ = nullptr;
+    TControl* held_ = nullptr;  // let go when it is destroyed
 };
 
 class TApplication : public TComponent {
