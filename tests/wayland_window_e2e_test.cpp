@@ -280,15 +280,16 @@ TEST(OnSway, SigtermEndsTheProgramWhileTheCompositorAnswersNothing)
     }
 }
 
-TEST(OnSway, QtsX11PlatformChosenByTheUserIsKept)
+TEST(OnSway, QtsX11PlatformChosenWhereNoXServerAnswersIsSetAside)
 {
     std::string why;
     auto sway = SwaySession::Start({}, why);
     if (!sway)
         GTEST_SKIP() << why;
-    // No X server to open: the program says so and ends, rather than taking the Wayland path.
+    // No X server to open: the window is on the compositor.
     auto picker = sway->Start({HUEPICK_BINARY}, {{"QT_QPA_PLATFORM", "xcb"}}, sway->Path("huepick.log"));
-    EXPECT_EQ(picker->WaitFor(std::chrono::seconds(20)), 1);
+    EXPECT_TRUE(Eventually([&] { return sway->PixelAt(kClientX + 85, kClientY + 85) == kFace; }, 15000));
+    EXPECT_TRUE(picker->Running());
 }
 
 // Without Qt's Wayland platform (an empty folder mounted over Qt's platforms, in a mount

@@ -5,6 +5,7 @@
 #include <vcl/Dialogs.h>
 #include <vcl/Graphics.h>
 #include <vcl/PixelBuffer.h>
+#include <vcl/Platform.h>
 #include <vcl/RXShell.h>
 #include <vcl/ScreenSource.h>
 #include <vcl/Types.h>
@@ -28,7 +29,7 @@ class Toolkit {
 public:
     virtual ~Toolkit() = default;
 };
-std::unique_ptr<Toolkit> StartToolkit();
+std::unique_ptr<Toolkit> StartToolkit(Displays displays);
 
 class EventLoop {
 public:

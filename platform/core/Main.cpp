@@ -12,7 +12,7 @@ int main()
 {
     std::unique_ptr<vcl::PlatformSession> session;
     try {
-        session = std::make_unique<vcl::PlatformSession>();
+        session = std::make_unique<vcl::PlatformSession>(vcl::Displays::TheDesktops);
     } catch (const vcl::NoDisplay& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

@@ -14,8 +14,8 @@ bool ScreenReadable()
     return !why;
 }
 
-PlatformSession::PlatformSession()
-    : toolkit_(backend::StartToolkit()),
+PlatformSession::PlatformSession(Displays displays)
+    : toolkit_(backend::StartToolkit(displays)),
       screen_(std::make_unique<TScreen>()),
       application_(std::make_unique<TApplication>())
 {

@@ -12,9 +12,11 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <sys/socket.h>
@@ -73,31 +75,64 @@ bool QtWaylandPlatformInstalled()
     return false;
 }
 
+bool IsWayland(const std::string& platform) { return platform.starts_with("wayland"); }
+
+// The first entry of a QT_QPA_PLATFORM list ("wayland;xcb", each "name:options") that names X11
+// or Wayland.
+std::optional<std::string> DesktopPlatformIn(const std::string& list)
+{
+    std::size_t begin = 0;
+    while (begin < list.size()) {
+        const std::size_t end = std::min(list.find(';', begin), list.size());
+        const std::string entry = list.substr(begin, end - begin);
+        const std::string name = entry.substr(0, entry.find(':'));
+        if (name == "xcb" || IsWayland(name))
+            return entry;
+        begin = end + 1;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
-std::unique_ptr<wayland::Display> ChooseDisplay()
+std::unique_ptr<wayland::Display> ChooseDisplay(Displays displays)
 {
-    const std::string chosen = Env("QT_QPA_PLATFORM"), display = Env("DISPLAY"), wayland = Env("WAYLAND_DISPLAY");
+    const std::string asked = Env("QT_QPA_PLATFORM"), display = Env("DISPLAY"), wayland = Env("WAYLAND_DISPLAY");
+    const std::optional<std::string> desktop = DesktopPlatformIn(asked);
+    if (!asked.empty() && !desktop && displays == Displays::AsTheEnvironmentSays)
+        return nullptr;
+    const bool waylandAnswers = !wayland.empty() && WaylandAnswers(wayland);
+    const bool waylandKept = desktop && IsWayland(*desktop) && waylandAnswers;
+    const auto startOn = [](const std::string& platform) { setenv("QT_QPA_PLATFORM", platform.c_str(), 1); };
+    if (desktop && !IsWayland(*desktop) && XServerAnswers()) {
+        startOn(*desktop);
+        return nullptr;
+    }
     // On sway and its kin DISPLAY names an Xwayland, whose screen is the Wayland session's and
     // cannot be read: the compositor's own protocols can.
-    if ((chosen.empty() || chosen.starts_with("wayland")) && !wayland.empty() && WaylandAnswers(wayland))
+    if (waylandAnswers)
         if (auto wlroots = wayland::Display::ConnectWlroots()) {
             if (!QtWaylandPlatformInstalled())
                 throw NoDisplay(
                     "HUEPICK: this Wayland session needs Qt's Wayland platform: install the package qt6-wayland.");
-            if (chosen.empty())
-                setenv("QT_QPA_PLATFORM", "wayland", 1);
+            startOn(waylandKept ? *desktop : "wayland");
             return wlroots;
         }
-    if (chosen.empty() && !display.empty())
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-    const bool onX11 = chosen.empty() ? !display.empty() || wayland.empty() : chosen.starts_with("xcb");
+    if (waylandKept) {
+        startOn(*desktop);
+        return nullptr;
+    }
     const std::string needs = ". HUEPICK needs an X11 display, or a Wayland session of " + std::string(WlrootsCompositors) + ".";
-    if (onX11 && !XServerAnswers())
-        throw NoDisplay(display.empty() ? "HUEPICK: no display to open (DISPLAY is not set)" + needs
-                                        : "HUEPICK: cannot open the X display \"" + display + "\"" + needs);
-    if (!onX11 && chosen.empty() && !WaylandAnswers(wayland))
+    if (!display.empty() || wayland.empty()) {
+        if (!XServerAnswers())
+            throw NoDisplay(display.empty() ? "HUEPICK: no display to open (DISPLAY is not set)" + needs
+                                            : "HUEPICK: cannot open the X display \"" + display + "\"" + needs);
+        startOn("xcb");
+        return nullptr;
+    }
+    if (!waylandAnswers)
         throw NoDisplay("HUEPICK: cannot open the Wayland display \"" + wayland + "\", and DISPLAY is not set" + needs);
+    startOn("wayland");
     return nullptr;
 }
 

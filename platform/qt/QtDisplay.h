@@ -1,6 +1,8 @@
 // Which display Qt starts on, decided before it starts.
 #pragma once
 
+#include <vcl/Platform.h>
+
 #include <memory>
 
 namespace vcl::qt {
@@ -9,13 +11,15 @@ namespace wayland {
 class Display;
 }
 
-// A Wayland compositor that lets the picker place its window and read the screen (a wlroots
-// one) comes first: Qt runs on Wayland and the connection to it is returned. Otherwise, where
-// DISPLAY is set, X11, even in a Wayland session, unless the user chose a platform with
-// QT_QPA_PLATFORM. Throws vcl::NoDisplay, naming the display it tried, where the display cannot
-// be opened, and naming the package to install where Qt lacks its Wayland platform: Qt itself
+// Sets QT_QPA_PLATFORM to the platform Qt starts on. A user's choice of X11 or Wayland there holds
+// where its display answers. Otherwise a Wayland compositor that lets the picker place its
+// window and read the screen (a wlroots one) comes first: Qt runs on Wayland and the connection
+// to it is returned. Then X11 where DISPLAY is set, even in a Wayland session; then Wayland.
+// Any other platform named (a typo, offscreen, vnc, ...) is set aside, unless the environment
+// is to decide. Throws vcl::NoDisplay, naming the display it tried, where the display cannot be
+// opened, and naming the package to install where Qt lacks its Wayland platform: Qt itself
 // would abort there.
-std::unique_ptr<wayland::Display> ChooseDisplay();
+std::unique_ptr<wayland::Display> ChooseDisplay(Displays displays);
 
 // The compositors on which the Wayland path works, as the messages name them.
 inline constexpr const char* WlrootsCompositors = "sway, Hyprland, river, labwc or another wlroots compositor";

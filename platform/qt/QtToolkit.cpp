@@ -4,6 +4,7 @@
 #include "QtDisplay.h"
 #include "QtSessionBus.h"
 #include "QtToolkit.h"
+#include "RuntimeFolder.h"
 #include "TerminationSignal.h"
 #include "X11.h"
 
@@ -18,6 +19,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace vcl::qt {
@@ -84,8 +86,9 @@ protected:
 
 class QtToolkit final : public Toolkit {
 public:
-    QtToolkit() : app_(argc_, argv_), sessionEnd_(termination_)
+    explicit QtToolkit(Displays displays) : display_{qt::ChooseDisplay(displays)}, app_(argc_, argv_), sessionEnd_(termination_)
     {
+        runtimeFolderWithheld_.reset();
         // The main form decides when the program ends, not the last window closed.
         QApplication::setQuitOnLastWindowClosed(false);
         state_.sessionBus = bus_.address;
@@ -99,7 +102,7 @@ public:
 private:
     // Runs first: a display that cannot be opened ends the start before anything else.
     struct DisplayChoice {
-        std::unique_ptr<qt::wayland::Display> wlroots = qt::ChooseDisplay();
+        std::unique_ptr<qt::wayland::Display> wlroots;
     } display_;
     // Before Qt starts, which reads the session bus address from the environment.
     struct SessionBusReserved {
@@ -110,6 +113,7 @@ private:
     int argc_ = 1;
     char name_[8] = "huepick";
     char* argv_[2] = {name_, nullptr};
+    std::optional<qt::RuntimeFolderWithheld> runtimeFolderWithheld_{std::in_place};
     ToolkitApplication app_;
     SessionEnd sessionEnd_;
     qt::ToolkitState state_;
@@ -156,7 +160,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Toolkit> StartToolkit() { return std::make_unique<QtToolkit>(); }
+std::unique_ptr<Toolkit> StartToolkit(Displays displays) { return std::make_unique<QtToolkit>(displays); }
 
 std::unique_ptr<EventLoop> NewEventLoop() { return std::make_unique<QtEventLoop>(); }
 

@@ -170,7 +170,8 @@ void RemoveTrayIcon(UINT id) { State().trays.erase(id); }
 
 namespace vcl::backend {
 
-std::unique_ptr<Toolkit> StartToolkit() { return std::make_unique<win32::Win32Toolkit>(); }
+// Windows has one display: the desktop.
+std::unique_ptr<Toolkit> StartToolkit(Displays) { return std::make_unique<win32::Win32Toolkit>(); }
 
 std::unique_ptr<EventLoop> NewEventLoop() { return std::make_unique<win32::Win32EventLoop>(); }
 

@@ -23,11 +23,20 @@ public:
 // box titled "HUEPICK", and returns false once the box is closed. Needs a PlatformSession.
 bool ScreenReadable();
 
+// Where a session's windows go.
+enum class Displays {
+    // Where the environment says, also onto a toolkit platform no one sees (tests, offscreen).
+    AsTheEnvironmentSays,
+    // Onto the desktop session's own display, whatever the environment names besides: the
+    // program's own entry starts so.
+    TheDesktops,
+};
+
 // While one lives, Application and Screen exist. The program's own entry gets one from the
 // layer; tests make their own.
 class PlatformSession {
 public:
-    PlatformSession();
+    explicit PlatformSession(Displays displays = Displays::AsTheEnvironmentSays);
     PlatformSession(const PlatformSession&) = delete;
     PlatformSession& operator=(const PlatformSession&) = delete;
     ~PlatformSession();
