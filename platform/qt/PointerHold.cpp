@@ -1,5 +1,6 @@
 #include "PointerHold.h"
 
+#include "PremultipliedAlpha.h"
 #include "QtCursor.h"
 #include "QtToolkit.h"
 #include "X11.h"
@@ -83,12 +84,8 @@ xcb_cursor_t MakeCursor(xcb_connection_t* c, xcb_window_t root, HCURSOR cursor)
     const bool swap = xcb_get_setup(c)->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST;
     std::vector<std::uint32_t> pixels;
     pixels.reserve(cursor->Image.Pixels.size());
-    for (const std::uint32_t p : cursor->Image.Pixels) {
-        const std::uint32_t a = p >> 24;
-        const auto scaled = [&](int shift) { return ((p >> shift & 0xFFu) * a / 255u) << shift; };
-        const std::uint32_t premultiplied = a << 24 | scaled(16) | scaled(8) | scaled(0);
-        pixels.push_back(swap ? __builtin_bswap32(premultiplied) : premultiplied);
-    }
+    for (const std::uint32_t p : cursor->Image.Pixels)
+        pixels.push_back(swap ? __builtin_bswap32(Premultiplied(p)) : Premultiplied(p));
     const auto width = static_cast<std::uint16_t>(cursor->Image.Width);
     const auto height = static_cast<std::uint16_t>(cursor->Image.Height);
     const xcb_pixmap_t pixmap = xcb_generate_id(c);
@@ -308,10 +305,7 @@ bool PointerHold::Begin(Reports reports)
     Connection connection(xcb_connect(nullptr, &screen), &xcb_disconnect);
     if (xcb_connection_has_error(connection.get()))
         return false;
-    auto roots = xcb_setup_roots_iterator(xcb_get_setup(connection.get()));
-    for (int i = 0; i < screen && roots.rem > 1; ++i)
-        xcb_screen_next(&roots);
-    const xcb_window_t root = roots.data->root;
+    const xcb_window_t root = x11::NthScreen(connection.get(), screen).root;
     State().lastPressHeld = true;
     auto* hold = new XcbHold(std::move(connection), root, std::move(reports));
     State().pointerHold = hold;

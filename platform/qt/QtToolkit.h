@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 namespace vcl::qt {
 
@@ -33,6 +34,8 @@ struct ToolkitState {
     // The pointer hold running, if any, and whether the last left press was held.
     QPointer<QObject> pointerHold;
     bool lastPressHeld = false;
+    // Atoms of Qt's X connection by name, interned once each.
+    std::unordered_map<std::string, xcb_atom_t> atoms;
     // The session bus the desktop named, for the tray icon alone; empty for none.
     std::string sessionBus;
     // The faces first: each glyph table draws with one of them.

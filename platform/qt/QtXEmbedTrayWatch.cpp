@@ -24,25 +24,20 @@ XEmbedTrayWatch::XEmbedTrayWatch(std::function<void()> changed)
     x11::Own(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), nullptr));
     selectionNotify_ = static_cast<std::uint8_t>(xfixes->first_event + XCB_XFIXES_SELECTION_NOTIFY);
 
-    auto screens = xcb_setup_roots_iterator(xcb_get_setup(c));
-    for (int i = 0; i < screenNumber && screens.rem > 1; ++i)
-        xcb_screen_next(&screens);
-    const std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(screenNumber);
-    const auto atom = x11::Own(xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(name.size()), name.c_str()), nullptr));
-    if (!atom) {
+    const xcb_atom_t selection = x11::Intern(c, "_NET_SYSTEM_TRAY_S" + std::to_string(screenNumber));
+    if (selection == XCB_ATOM_NONE) {
         connection_.reset();
         return;
     }
     // Selected before the owner is read, so that no change in between goes unseen.
     const xcb_window_t listener = xcb_generate_id(c);
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, listener, screens.data->root, 0, 0, 1, 1, 0,
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, listener, x11::NthScreen(c, screenNumber).root, 0, 0, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-    xcb_xfixes_select_selection_input(c, listener, atom->atom,
+    xcb_xfixes_select_selection_input(c, listener, selection,
                                       XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
-    const auto owner = x11::Own(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr));
+    const auto owner = x11::Own(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr));
     owner_ = owner ? owner->owner : xcb_window_t{XCB_WINDOW_NONE};
     // Changes queued before that reply are older than what it says.
     while (x11::Own(xcb_poll_for_queued_event(c))) {

@@ -1,7 +1,10 @@
 #include "X11.h"
 
+#include "QtToolkit.h"
+
 #include <QGuiApplication>
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -9,15 +12,26 @@ namespace vcl::qt::x11 {
 
 namespace {
 
-xcb_atom_t Atom(std::string_view name)
+// An atom of Qt's connection, interned the first time the session asks for it.
+xcb_atom_t Atom(const std::string& name)
 {
-    xcb_connection_t* c = Connection();
+    auto& atoms = State().atoms;
+    if (const auto known = atoms.find(name); known != atoms.end())
+        return known->second;
+    const xcb_atom_t atom = Intern(Connection(), name);
+    if (atom != XCB_ATOM_NONE)
+        atoms.emplace(name, atom);
+    return atom;
+}
+
+}  // namespace
+
+xcb_atom_t Intern(xcb_connection_t* c, std::string_view name)
+{
     const auto reply = Own(xcb_intern_atom_reply(
         c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(name.size()), name.data()), nullptr));
     return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
-
-}  // namespace
 
 xcb_connection_t* Connection()
 {
@@ -29,6 +43,14 @@ xcb_window_t Root()
 {
     xcb_connection_t* c = Connection();
     return c ? xcb_setup_roots_iterator(xcb_get_setup(c)).data->root : xcb_window_t{XCB_WINDOW_NONE};
+}
+
+const xcb_screen_t& NthScreen(xcb_connection_t* c, int number)
+{
+    auto screens = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; i < number && screens.rem > 1; ++i)
+        xcb_screen_next(&screens);
+    return *screens.data;
 }
 
 void SetSkipTaskbarBeforeMap(xcb_window_t wid, bool skip)

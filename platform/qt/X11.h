@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 
 namespace vcl::qt::x11 {
 
@@ -20,6 +21,10 @@ ReplyPtr<Reply> Own(Reply* reply)
 // Qt's own connection, or nullptr when the program does not run on X11.
 xcb_connection_t* Connection();
 xcb_window_t Root();
+// An atom of a connection, interned with one round trip; XCB_ATOM_NONE where that failed.
+xcb_atom_t Intern(xcb_connection_t* c, std::string_view name);
+// Screen `number` of a connection's display; the last one where it has fewer.
+const xcb_screen_t& NthScreen(xcb_connection_t* c, int number);
 
 // _NET_WM_STATE_SKIP_TASKBAR and _SKIP_PAGER for a top-level about to be mapped ...
 void SetSkipTaskbarBeforeMap(xcb_window_t window, bool skip);

@@ -1,5 +1,6 @@
 #include "WaylandPointer.h"
 
+#include "../PremultipliedAlpha.h"
 #include "../QtCursor.h"
 
 #include <linux/input-event-codes.h>
@@ -30,12 +31,10 @@ std::unique_ptr<ShmBuffer> CursorPicture(wl_shm* shm, const HCURSOR__& cursor)
         return nullptr;
     for (int y = 0; y < image.Height; ++y)
         for (int x = 0; x < image.Width; ++x) {
-            const std::uint32_t p = image.At(x, y), a = p >> 24;
-            const auto scale = [a](std::uint32_t c) { return c * a / 255; };
             const bool hotSpot = (x == cursor.HotSpot.X || x == cursor.HotSpot.X - 1) &&
                                  (y == cursor.HotSpot.Y || y == cursor.HotSpot.Y - 1);
             picture->Pixels()[y * image.Width + x] =
-                hotSpot ? 0 : a << 24 | scale(p >> 16 & 0xFF) << 16 | scale(p >> 8 & 0xFF) << 8 | scale(p & 0xFF);
+                hotSpot ? 0 : Premultiplied(image.At(x, y));
         }
     return picture;
 }
