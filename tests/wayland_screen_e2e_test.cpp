@@ -1,6 +1,7 @@
 // The Wayland screen against real compositors: on headless sway with two outputs, every
 // captured pixel is the screen's own (the background tells each pixel's position), across the
-// seam, off the outputs black, at an output's last pixel; nothing wakes once the asks stop; a
+// seam, off the outputs black, at an output's last pixel; on turned, scaled and mixed outputs
+// the device pixels around the pointer's own, as grim reads them; nothing wakes once the asks stop; a
 // capture that fails is tried again at the next ask and leaves nothing open; a compositor
 // without screencopy, or one that went away, reads nothing rather than wrong pixels.
 #include "qt/wayland/WaylandScreen.h"
@@ -103,6 +104,95 @@ TEST_F(WaylandScreenOnSway, EveryPixelIsTheScreensOwnAndOffTheOutputsBlack)
             }
         EXPECT_EQ(wrong, 0) << c.where << first.str();
         EXPECT_EQ(pixels->At(9, 9), 0xFF000000u | (OnOutput(c.x, c.y) ? PositionColour(c.x, c.y) : 0u)) << c.where;
+    }
+}
+
+// A layout of outputs and places of the pointer on it, in layout pixels (the virtual pointer
+// puts it at a pixel's centre; a mouse on a scaled output at any device pixel).
+struct Layout {
+    const char* name;
+    std::vector<SwayOutput> outputs;
+    std::vector<vcl::qt::wayland::LayoutPoint> points;
+};
+
+// Modes of 600 x 480 (whole layout pixels at 1.5): the first output turned or scaled, the
+// second plain to its right.
+std::vector<SwayOutput> Beside(const char* transform, double scale = 1)
+{
+    SwayOutput first{600, 480, 0, 0, scale, transform};
+    return {first, {640, 480, first.LayoutWidth(), 0}};
+}
+
+const Layout kLayouts[] = {
+    // Each transform at a point inside and at the corner by the seam, whose area reaches over it.
+    {"90", Beside("90"), {{100.5, 500.5}, {479.5, 0.5}}},
+    {"180", Beside("180"), {{100.5, 300.5}, {599.5, 479.5}}},
+    {"270", Beside("270"), {{100.5, 500.5}, {479.5, 599.5}}},
+    {"flipped", Beside("flipped"), {{200.5, 100.5}}},
+    {"flipped-90", Beside("flipped-90"), {{200.5, 100.5}}},
+    {"flipped-180", Beside("flipped-180"), {{200.5, 100.5}}},
+    {"flipped-270", Beside("flipped-270"), {{100.5, 500.5}, {479.5, 599.5}}},
+    // A scale of 2: at a point, between device pixels, at the output's corners.
+    {"scale 2", Beside("normal", 2), {{150.5, 100.5}, {150.75, 100.25}, {0.5, 0.5}, {299.5, 239.75}}},
+    {"scale 1.5", Beside("normal", 1.5), {{150.5, 100.5}, {0.5, 0.5}, {399.5, 319.5}}},
+    {"scale 2, turned 90", Beside("90", 2), {{100.5, 200.5}}},
+    // Scales of 1 and 2 side by side: on both sides of the seam, each area reaching over it.
+    {"scales 1 and 2", {{640, 480, 0, 0}, {640, 480, 640, 100, 2}}, {{635.5, 200.5}, {640.5, 200.5}, {644.25, 100.25}}},
+};
+
+TEST(WaylandScreenOnOutputs, TheAreaIsTheDevicePixelsAroundThePointersOwnOnEveryOutput)
+{
+    for (const Layout& layout : kLayouts) {
+        SCOPED_TRACE(layout.name);
+        std::string why;
+        const auto sway = SwaySession::Start({.outputs = layout.outputs}, why);
+        if (!sway)
+            GTEST_SKIP() << why;
+        UseDisplay(sway->Env());
+        std::vector<GrimPicture> shown;
+        for (std::size_t i = 0; i < layout.outputs.size(); ++i)
+            shown.push_back(sway->CaptureOutput(i));
+        vcl::qt::wayland::LayoutPoint at;
+        WaylandScreen screen([&] { return at; });
+        // What the screen shows at a layout point: grim's reading of that output at its own
+        // density, black off every output.
+        const auto screenAt = [&](double x, double y) -> std::uint32_t {
+            for (std::size_t i = 0; i < layout.outputs.size(); ++i) {
+                const SwayOutput& o = layout.outputs[i];
+                const double perPixel = static_cast<double>(shown[i].width) / o.LayoutWidth();
+                if (x >= o.x && x < o.x + o.LayoutWidth() && y >= o.y && y < o.y + o.LayoutHeight())
+                    return shown[i].At(static_cast<int>((x - o.x) * perPixel), static_cast<int>((y - o.y) * perPixel));
+            }
+            return 0;
+        };
+        for (const auto& point : layout.points) {
+            at = point;
+            const vcl::TPoint p = screen.CursorPos();
+            const auto pixels = CaptureAsTheTickDoes(screen, AroundPointer(p.X, p.Y));
+            ASSERT_TRUE(pixels) << "at " << point.x << "," << point.y;
+            // The output the pointer is on gives the density and the pointer's own pixel.
+            std::size_t on = 0;
+            while (!vcl::Bounds(layout.outputs[on].x, layout.outputs[on].y, layout.outputs[on].LayoutWidth(),
+                                layout.outputs[on].LayoutHeight())
+                        .Contains(p))
+                ++on;
+            const SwayOutput& o = layout.outputs[on];
+            const double perPixel = static_cast<double>(shown[on].width) / o.LayoutWidth();
+            const int dx = static_cast<int>((point.x - o.x) * perPixel), dy = static_cast<int>((point.y - o.y) * perPixel);
+            EXPECT_EQ(pixels->At(9, 9), 0xFF000000u | o.DeviceColour(dx, dy))
+                << "at " << point.x << "," << point.y << ": the pixel of " << PositionOf(pixels->At(9, 9)).x << ","
+                << PositionOf(pixels->At(9, 9)).y;
+            int wrong = 0;
+            std::ostringstream first;
+            for (int r = 0; r < 18; ++r)
+                for (int c = 0; c < 18; ++c) {
+                    const double x = o.x + (dx - 9 + c + 0.5) / perPixel, y = o.y + (dy - 9 + r + 0.5) / perPixel;
+                    const std::uint32_t expected = 0xFF000000u | screenAt(x, y);
+                    if (pixels->At(c, r) != expected && wrong++ == 0)
+                        first << " first at " << c << "," << r << ": " << std::hex << pixels->At(c, r) << " for " << expected;
+                }
+            EXPECT_EQ(wrong, 0) << "at " << point.x << "," << point.y << first.str();
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include "XSession.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -130,7 +131,8 @@ std::string Config(const SwayOptions& options)
     for (std::size_t i = 0; i < options.outputs.size(); ++i) {
         const SwayOutput& o = options.outputs[i];
         config += "output HEADLESS-" + std::to_string(i + 1) + " resolution " + std::to_string(o.width) + "x" +
-                  std::to_string(o.height) + " position " + std::to_string(o.x) + " " + std::to_string(o.y) + "\n";
+                  std::to_string(o.height) + " position " + std::to_string(o.x) + " " + std::to_string(o.y) + " scale " +
+                  std::to_string(o.scale) + " transform " + o.transform + "\n";
     }
     // The bar is started by the test itself, to have its PID: sway's own start of it does nothing.
     if (options.bar)
@@ -238,10 +240,10 @@ SwaySession::SwaySession(SwayOptions options) : options_(std::move(options))
     }
     // Over the background, whose cursor is none, so the screen shows no cursor.
     const SwayOutput& first = options_.outputs[0];
-    pointer_->Move(first.x + first.width - 1, first.y + first.height - 1);
+    pointer_->Move(first.x + first.LayoutWidth() - 1, first.y + first.LayoutHeight() - 1);
     // The second seat's cursor, which sway draws (its clients set none), where no test looks.
     if (secondPointer_)
-        secondPointer_->Move(first.x, first.y + first.height - 1);
+        secondPointer_->Move(first.x, first.y + first.LayoutHeight() - 1);
     WaitForBackground();
 
     if (options_.bar) {
@@ -250,7 +252,7 @@ SwaySession::SwaySession(SwayOptions options) : options_(std::move(options))
         bus_ = std::make_unique<SessionBus>(Path("bus"), AsUser({}, {}));
         bar_ = Start({"swaybar", "--debug", "--bar_id", "huepick"}, {}, Path("swaybar.log"));
         // Its tray first, then its strip across the top of the first output.
-        const int x = first.x + first.width - 1, y = first.y + 1;
+        const int x = first.x + first.LayoutWidth() - 1, y = first.y + 1;
         if (!Eventually([&] { return bus_->HasOwner("org.kde.StatusNotifierWatcher"); }, 15000) ||
             !Eventually([&] { return PixelAt(x, y) != PositionColour(x, y); }, 15000))
             throw std::runtime_error("swaybar did not start its tray and bar");
@@ -262,16 +264,10 @@ std::unique_ptr<VirtualPointer> SwaySession::StartPointer(const std::string& sea
     int sockets[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0)
         throw std::runtime_error("socketpair failed");
-    // The layout's box, which need not hold the origin.
-    int left = options_.outputs[0].x, top = options_.outputs[0].y, right = left, bottom = top;
-    for (const SwayOutput& o : options_.outputs) {
-        left = std::min(left, o.x);
-        top = std::min(top, o.y);
-        right = std::max(right, o.x + o.width);
-        bottom = std::max(bottom, o.y + o.height);
-    }
-    std::vector<std::string> argv = {WAYLAND_TEST_POINTER, std::to_string(sockets[1]), std::to_string(left),
-                                     std::to_string(top), std::to_string(right - left), std::to_string(bottom - top)};
+    const LayoutBox box = Box();
+    std::vector<std::string> argv = {WAYLAND_TEST_POINTER, std::to_string(sockets[1]), std::to_string(box.left),
+                                     std::to_string(box.top), std::to_string(box.right - box.left),
+                                     std::to_string(box.bottom - box.top)};
     if (!seat.empty())
         argv.push_back(seat);
     auto client = Start(argv, {}, Path(log), sockets[1]);
@@ -294,17 +290,55 @@ SwaySession::~SwaySession()
     std::filesystem::remove_all(folder_, ignored);
 }
 
+LayoutBox SwaySession::Box() const
+{
+    const SwayOutput& first = options_.outputs[0];
+    LayoutBox box{first.x, first.y, first.x, first.y};
+    for (const SwayOutput& o : options_.outputs)
+        box = {std::min(box.left, o.x), std::min(box.top, o.y), std::max(box.right, o.x + o.LayoutWidth()),
+               std::max(box.bottom, o.y + o.LayoutHeight())};
+    return box;
+}
+
+std::uint32_t SwayOutput::DeviceColour(int i, int j) const
+{
+    const int deviceWidth = QuarterTurn() ? height : width;
+    const double perPixel = static_cast<double>(deviceWidth) / LayoutWidth();
+    return PositionColour(static_cast<int>(std::lround(x * perPixel)) + i, static_cast<int>(std::lround(y * perPixel)) + j);
+}
+
 void SwaySession::WaitForBackground() const
 {
-    for (const SwayOutput& o : options_.outputs) {
-        const int lastX = o.x + o.width - 1, lastY = o.y + o.height - 1;
+    for (std::size_t i = 0; i < options_.outputs.size(); ++i) {
+        const SwayOutput& o = options_.outputs[i];
+        GrimPicture p;
         const auto shown = [&] {
-            return PixelAt(o.x, o.y) == PositionColour(o.x, o.y) && PixelAt(lastX, lastY) == PositionColour(lastX, lastY);
+            p = CaptureOutput(i);
+            return p.At(0, 0) == o.DeviceColour(0, 0) && p.At(p.width - 1, p.height - 1) == o.DeviceColour(p.width - 1, p.height - 1);
         };
-        if (!Eventually(shown, 15000))
+        if (!Eventually(shown, 15000)) {
+            const ScreenPoint first = PositionOf(p.At(0, 0)), last = PositionOf(p.At(p.width - 1, p.height - 1));
             throw std::runtime_error("the background is not on the output at " + std::to_string(o.x) + "," +
-                                     std::to_string(o.y) + "; see " + Path("background.log"));
+                                     std::to_string(o.y) + " (its corners show the pixels of " + std::to_string(first.x) +
+                                     "," + std::to_string(first.y) + " and " + std::to_string(last.x) + "," +
+                                     std::to_string(last.y) + "); see " + Path("background.log"));
+        }
     }
+}
+
+void SwaySession::CreateOutput(const SwayOutput& output)
+{
+    const std::string name = "HEADLESS-" + std::to_string(options_.outputs.size() + 1);
+    if (Command("create_output") != 0 ||
+        Command("output " + name + " resolution " + std::to_string(output.width) + "x" + std::to_string(output.height) +
+                " position " + std::to_string(output.x) + " " + std::to_string(output.y) + " scale " +
+                std::to_string(output.scale) + " transform " + output.transform) != 0)
+        throw std::runtime_error("sway made no output " + name);
+    options_.outputs.push_back(output);
+    for (const auto* pointer : {pointer_.get(), secondPointer_.get()})
+        if (pointer)
+            pointer->Reach(Box());
+    WaitForBackground();
 }
 
 std::map<std::string, std::string> SwaySession::Env() const
@@ -354,38 +388,59 @@ std::string SwaySession::Message(const std::string& type) const
 
 int SwaySession::Command(const std::string& command) const { return Run({"swaymsg", command}, Env()); }
 
-std::vector<std::uint32_t> SwaySession::Capture(int x, int y, int width, int height) const
+GrimPicture SwaySession::Grim(std::vector<std::string> arguments) const
 {
     char path[] = "/tmp/huepick-grim-XXXXXX";
     const int fd = mkstemp(path);
     if (fd < 0)
         throw std::runtime_error("cannot make a file for grim");
     close(fd);
-    const std::string geometry = std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(width) + "x" +
-                                 std::to_string(height);
-    const int code = Run({"grim", "-t", "ppm", "-g", geometry, path}, Env());
+    std::vector<std::string> argv = {"grim", "-t", "ppm"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    argv.push_back(path);
+    const int code = Run(argv, Env());
     const std::string ppm = ReadAll(path);
     std::remove(path);
     // P6, width, height, 255, one white space, then RGB bytes.
     std::size_t at = 0;
-    int fields = 0;
-    while (fields < 4 && at < ppm.size()) {
+    std::string fields[4];
+    for (std::string& field : fields) {
         while (at < ppm.size() && std::isspace(static_cast<unsigned char>(ppm[at])))
             ++at;
         while (at < ppm.size() && !std::isspace(static_cast<unsigned char>(ppm[at])))
-            ++at;
-        ++fields;
+            field += ppm[at++];
     }
     ++at;
-    const std::size_t count = static_cast<std::size_t>(width) * height;
-    if (code != 0 || ppm.size() < at + 3 * count)
-        throw std::runtime_error("grim could not read " + geometry);
-    std::vector<std::uint32_t> pixels(count);
+    GrimPicture picture;
+    if (code == 0 && fields[0] == "P6") {
+        picture.width = std::atoi(fields[1].c_str());
+        picture.height = std::atoi(fields[2].c_str());
+    }
+    const std::size_t count = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height);
+    if (count == 0 || ppm.size() < at + 3 * count)
+        throw std::runtime_error("grim could not read the screen: " + arguments.back());
+    picture.pixels.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
         const auto* p = reinterpret_cast<const unsigned char*>(ppm.data() + at + 3 * i);
-        pixels[i] = (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
+        picture.pixels[i] = (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
     }
-    return pixels;
+    return picture;
+}
+
+std::vector<std::uint32_t> SwaySession::Capture(int x, int y, int width, int height) const
+{
+    const std::string geometry = std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(width) + "x" +
+                                 std::to_string(height);
+    // In layout pixels: one a pixel wherever an output is scaled.
+    GrimPicture picture = Grim({"-s", "1", "-g", geometry});
+    if (picture.width != width || picture.height != height)
+        throw std::runtime_error("grim could not read " + geometry);
+    return std::move(picture.pixels);
+}
+
+GrimPicture SwaySession::CaptureOutput(std::size_t index) const
+{
+    return Grim({"-o", "HEADLESS-" + std::to_string(index + 1)});
 }
 
 }  // namespace testing_support

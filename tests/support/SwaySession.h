@@ -20,8 +20,33 @@
 namespace testing_support {
 
 struct SwayOutput {
-    int width = 0, height = 0;
+    int width = 0, height = 0;  // the mode, as the output's own buffer lies
     int x = 0, y = 0;  // in the output layout
+    double scale = 1;
+    const char* transform = "normal";  // as sway names it: 90, flipped-270, ...
+
+    // Its size in the layout: the mode turned by the transform, over the scale.
+    int LayoutWidth() const { return static_cast<int>((QuarterTurn() ? height : width) / scale); }
+    int LayoutHeight() const { return static_cast<int>((QuarterTurn() ? width : height) / scale); }
+    bool QuarterTurn() const
+    {
+        const std::string t = transform;
+        return t.find("90") != std::string::npos || t.find("270") != std::string::npos;
+    }
+    // The colour the background gives the output's device pixel (i, j), counted upright.
+    std::uint32_t DeviceColour(int i, int j) const;
+};
+
+// A box in the output layout.
+struct LayoutBox {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// What grim read: 0xRRGGBB row by row.
+struct GrimPicture {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+    std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 
 struct SwayOptions {
@@ -39,6 +64,12 @@ public:
     VirtualPointer& operator=(const VirtualPointer&) = delete;
 
     void Move(int x, int y) const { Send("move " + std::to_string(x) + " " + std::to_string(y)); }
+    // The layout's box, where it changed.
+    void Reach(const LayoutBox& box) const
+    {
+        Send("box " + std::to_string(box.left) + " " + std::to_string(box.top) + " " + std::to_string(box.right - box.left) +
+             " " + std::to_string(box.bottom - box.top));
+    }
     // Buttons as X numbers them: 1 left, 2 middle, 3 right.
     void Down(int button = 1) const { Send("down " + std::to_string(button)); }
     void Up(int button = 1) const { Send("up " + std::to_string(button)); }
@@ -91,6 +122,11 @@ public:
     int Command(const std::string& command) const;
     // The screen as grim reads it, 0xRRGGBB row by row; off the outputs black.
     std::vector<std::uint32_t> Capture(int x, int y, int width, int height) const;
+    // The output's device pixels (HEADLESS-1 is the first), upright, as grim reads them.
+    GrimPicture CaptureOutput(std::size_t index) const;
+    // Adds an output at run time (`create_output`), placed and sized so, once the background
+    // shows on it; the virtual pointers reach it from then on.
+    void CreateOutput(const SwayOutput& output);
     std::uint32_t PixelAt(int x, int y) const { return Capture(x, y, 1, 1)[0]; }
     const VirtualPointer& Pointer() const { return *pointer_; }
     // The pointer of the second seat, with a cursor of its own; only with `secondSeat`.
@@ -110,6 +146,9 @@ private:
     std::vector<std::string> AsUser(std::vector<std::string> argv, const std::map<std::string, std::string>& env,
                                     bool switchUser = true) const;
     void WaitForBackground() const;
+    GrimPicture Grim(std::vector<std::string> arguments) const;
+    // The layout's box, which need not hold the origin.
+    LayoutBox Box() const;
     // A virtual pointer on that seat ("": the default one), its client's output to `log`.
     std::unique_ptr<VirtualPointer> StartPointer(const std::string& seat, const std::string& log) const;
 

@@ -3,6 +3,7 @@
 //   pointer FD LEFT TOP WIDTH HEIGHT [SEAT]   (the output layout's box; the compositor's seat
 //                                              of that name, else its default one)
 //   move X Y | down B | up B           (global position; B: 1 left, 2 middle, 3 right)
+//   box LEFT TOP WIDTH HEIGHT          (the layout's box, where it changed)
 #include "WaylandClient.h"
 
 #include <wlr-virtual-pointer-unstable-v1-client-protocol.h>
@@ -89,8 +90,8 @@ int main(int argc, char** argv)
 try {
     Check(argc == 6 || argc == 7, "usage: pointer FD LEFT TOP WIDTH HEIGHT [SEAT]");
     const int fd = std::atoi(argv[1]);
-    const int left = std::atoi(argv[2]), top = std::atoi(argv[3]);
-    const auto width = static_cast<std::uint32_t>(std::atoi(argv[4])), height = static_cast<std::uint32_t>(std::atoi(argv[5]));
+    int left = std::atoi(argv[2]), top = std::atoi(argv[3]);
+    auto width = static_cast<std::uint32_t>(std::atoi(argv[4])), height = static_cast<std::uint32_t>(std::atoi(argv[5]));
     Client c;
     c.registry.reset(wl_display_get_registry(c.display.get()));
     wl_registry_add_listener(c.registry.get(), &kRegistry, &c);
@@ -109,8 +110,14 @@ try {
     for (std::string line; ReadLine(fd, line);) {
         std::istringstream words(line);
         std::string verb;
-        int a = 0, b = 0;
-        words >> verb >> a >> b;
+        int a = 0, b = 0, w = 0, h = 0;
+        words >> verb >> a >> b >> w >> h;
+        if (verb == "box") {
+            left = a, top = b;
+            width = static_cast<std::uint32_t>(w), height = static_cast<std::uint32_t>(h);
+            Check(write(fd, "ok\n", 3) == 3, "cannot answer");
+            continue;
+        }
         if (verb == "move")  // to the pixel's centre, which no rounding moves onto its neighbour
             zwlr_virtual_pointer_v1_motion_absolute(pointer.get(), Now(), static_cast<std::uint32_t>(2 * (a - left) + 1),
                                                     static_cast<std::uint32_t>(2 * (b - top) + 1), 2 * width, 2 * height);

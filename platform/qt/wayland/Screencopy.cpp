@@ -10,6 +10,7 @@
 #include <xdg-output-unstable-v1-client-protocol.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 
@@ -61,6 +62,16 @@ struct Output {
     Owned<zxdg_output_v1> xdg;
     TRect bounds;  // in the layout, once xdg-output said where
     bool placed = false;
+    std::uint32_t transform = WL_OUTPUT_TRANSFORM_NORMAL;
+    TPoint mode;  // the current mode's size, as the output's buffer lies (before the transform)
+    bool told = false;  // wl_output said all about it
+
+    bool Known() const { return placed && told && mode.X > 0 && mode.Y > 0 && !bounds.IsEmpty(); }
+    OutputArea Area() const
+    {
+        const int deviceWidth = transform & 1 ? mode.Y : mode.X;
+        return {bounds, static_cast<double>(deviceWidth) / bounds.Width()};
+    }
 };
 
 void Position(void* data, zxdg_output_v1*, std::int32_t x, std::int32_t y)
@@ -76,6 +87,78 @@ void Size(void* data, zxdg_output_v1*, std::int32_t width, std::int32_t height)
 void Placed(void* data, zxdg_output_v1*) { static_cast<Output*>(data)->placed = true; }
 void Text(void*, zxdg_output_v1*, const char*) {}
 const zxdg_output_v1_listener kXdgOutput = {Position, Size, Placed, Text, Text};
+
+const wl_output_listener kOutput = {
+    .geometry = [](void* data, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                   const char*, const char*, std::int32_t transform) {
+        static_cast<Output*>(data)->transform = static_cast<std::uint32_t>(transform);
+    },
+    .mode = [](void* data, wl_output*, std::uint32_t flags, std::int32_t width, std::int32_t height, std::int32_t) {
+        if (flags & WL_OUTPUT_MODE_CURRENT)
+            static_cast<Output*>(data)->mode = {width, height};
+    },
+    .done = [](void* data, wl_output*) { static_cast<Output*>(data)->told = true; },
+    .scale = [](void*, wl_output*, std::int32_t) {},
+    .name = nullptr,  // not sent below version 4
+    .description = nullptr,
+};
+
+// Which of a region's columns (or rows) of device pixels lie on an output, along one axis: for
+// each, the output's own device pixel under its centre, counted from the start of the span
+// captured (-1 where off the output); the span is in the output's layout pixels.
+struct Cover {
+    std::vector<int> device;
+    int first = 0, last = 0;  // layout pixels, from the output's edge, at both ends inclusive
+    int deviceFirst = 0, deviceEnd = 0;
+    bool IsEmpty() const { return last < first; }
+};
+
+// The fewest layout pixels that are a whole number of the output's device pixels (2 at 1.5):
+// a capture that begins and ends on them holds whole device pixels.
+int Alignment(double scale)
+{
+    for (int q = 1; q <= 8; ++q)
+        if (std::abs(q * scale - std::round(q * scale)) < 1e-6)
+            return q;
+    return 1;
+}
+
+// `mirrored`: the span reaches as far from the output's other edge too, so that it lies the same
+// way whichever way round the compositor turns a region (wlroots 0.15 turns it the wrong way on
+// an output turned a quarter).
+Cover CoverOf(int from, int count, int gridOrigin, double gridScale, int outputStart, int outputSize, double outputScale,
+              bool mirrored)
+{
+    Cover c;
+    c.device.assign(static_cast<std::size_t>(count), -1);
+    c.first = outputSize;
+    c.last = -1;
+    std::vector<int> own(static_cast<std::size_t>(count), -1);
+    for (int k = 0; k < count; ++k) {
+        const double centre = gridOrigin - outputStart + (from + k + 0.5) / gridScale;
+        if (centre < 0 || centre >= outputSize)
+            continue;
+        own[static_cast<std::size_t>(k)] = static_cast<int>(std::floor(centre * outputScale));
+        c.first = std::min(c.first, static_cast<int>(std::floor(centre)));
+        c.last = std::max(c.last, static_cast<int>(std::floor(centre)));
+    }
+    if (c.IsEmpty())
+        return c;
+    if (mirrored) {
+        const int first = c.first;
+        c.first = std::min(first, outputSize - 1 - c.last);
+        c.last = std::max(c.last, outputSize - 1 - first);
+    }
+    const int q = Alignment(outputScale);
+    c.first = c.first / q * q;
+    c.last = std::min((c.last / q + 1) * q, outputSize) - 1;
+    c.deviceFirst = static_cast<int>(std::lround(c.first * outputScale));
+    c.deviceEnd = static_cast<int>(std::lround((c.last + 1) * outputScale));
+    for (std::size_t k = 0; k < own.size(); ++k)
+        if (own[k] >= 0)
+            c.device[k] = std::clamp(own[k] - c.deviceFirst, 0, c.deviceEnd - c.deviceFirst - 1);
+    return c;
+}
 
 }  // namespace
 
@@ -126,7 +209,8 @@ void Global(void* data, wl_registry* registry, std::uint32_t name, const char* i
     else if (!std::strcmp(interface, wl_output_interface.name)) {
         Output& o = g.outputs.emplace_back();
         o.name = name;
-        Bind(o.output, registry, name, &wl_output_interface, version, 1);
+        Bind(o.output, registry, name, &wl_output_interface, version, 2);
+        wl_output_add_listener(o.output.get(), &kOutput, &o);
         g.Place(o);
     }
 }
@@ -152,7 +236,10 @@ const wl_callback_listener kTold = {Told};
 struct ScreencopyPart {
     Screencopy::Shot* shot = nullptr;
     Owned<zwlr_screencopy_frame_v1> frame;
-    TRect on;  // in the layout
+    // For each of the shot's columns and rows, the captured device pixel it shows (-1: none).
+    std::vector<int> columns, rows;
+    TPoint size;  // of the captured device pixels, upright
+    std::uint32_t transform = WL_OUTPUT_TRANSFORM_NORMAL;
     ShmLayout layout;
     bool offered = false;  // a decodable wl_shm buffer was offered
     CaptureBuffer* buffer = nullptr;
@@ -160,6 +247,7 @@ struct ScreencopyPart {
 
 struct Screencopy::Shot {
     Screencopy* owner = nullptr;
+    DeviceGrid grid;
     TRect region;
     PixelBuffer pixels;
     std::list<ScreencopyPart> parts;
@@ -182,8 +270,9 @@ struct ScreencopyFrameEvents {
     }
     static void Copy(ScreencopyPart& part)
     {
-        // The region is in logical pixels; a scaled output's buffer would be larger.
-        if (!part.offered || part.layout.width != part.on.Width() || part.layout.height != part.on.Height())
+        // A buffer of another size than the output's pixels asked for: the output changed since.
+        part.layout.transform = part.transform;
+        if (!part.offered || ScreenSize(part.layout) != part.size)
             return Settle(part, false);
         try {
             part.buffer = &part.shot->owner->globals_->Buffer(part.layout);
@@ -213,10 +302,8 @@ struct ScreencopyFrameEvents {
     static void Ready(void* data, zwlr_screencopy_frame_v1*, std::uint32_t, std::uint32_t, std::uint32_t)
     {
         auto& part = *static_cast<ScreencopyPart*>(data);
-        const TRect& region = part.shot->region;
         const bool ok = part.buffer &&
-                        CopyShmPixels(part.buffer->Data(), part.layout, part.shot->pixels,
-                                      {part.on.Left - region.Left, part.on.Top - region.Top});
+                        CopyShmPixels(part.buffer->Data(), part.layout, part.columns, part.rows, part.shot->pixels);
         Settle(part, ok);
     }
     static void Failed(void* data, zwlr_screencopy_frame_v1*) { Settle(*static_cast<ScreencopyPart*>(data), false); }
@@ -247,43 +334,61 @@ bool Screencopy::Ready() const { return globals_->ready; }
 
 bool Screencopy::Usable() const { return globals_->shm && globals_->manager && globals_->outputManager; }
 
-void Screencopy::Begin(const TRect& region)
+std::vector<OutputArea> Screencopy::Outputs() const
 {
-    // An output not yet placed would read as black: nothing is captured until it is.
+    std::vector<OutputArea> areas;
+    for (const Output& o : globals_->outputs)
+        if (o.Known())
+            areas.push_back(o.Area());
+    return areas;
+}
+
+void Screencopy::Begin(const DeviceGrid& grid, const TRect& region)
+{
+    // An output not yet known would read as black: nothing is captured until each is.
     const auto& outputs = globals_->outputs;
-    if (!Ready() || !Usable() || std::any_of(outputs.begin(), outputs.end(), [](const Output& o) { return !o.placed; }))
+    if (!Ready() || !Usable() || std::any_of(outputs.begin(), outputs.end(), [](const Output& o) { return !o.Known(); }))
         return;
     auto shot = std::make_unique<Shot>();
     shot->owner = this;
+    shot->grid = grid;
     shot->region = region;
     shot->pixels = PixelBuffer(region.Width(), region.Height());
     for (const Output& o : globals_->outputs) {
-        const TRect on = Intersection(region, o.bounds);
-        if (on.IsEmpty())
+        const OutputArea area = o.Area();
+        const TRect& b = area.logical;
+        const bool quarter = o.transform & 1;
+        Cover across = CoverOf(region.Left, region.Width(), grid.origin.X, grid.scale, b.Left, b.Width(), area.scale, quarter);
+        Cover down = CoverOf(region.Top, region.Height(), grid.origin.Y, grid.scale, b.Top, b.Height(), area.scale, quarter);
+        if (across.IsEmpty() || down.IsEmpty())
             continue;
         ScreencopyPart& part = shot->parts.emplace_back();
         part.shot = shot.get();
-        part.on = on;
+        part.columns = std::move(across.device);
+        part.rows = std::move(down.device);
+        part.size = {across.deviceEnd - across.deviceFirst, down.deviceEnd - down.deviceFirst};
+        part.transform = o.transform;
         part.frame.reset(zwlr_screencopy_manager_v1_capture_output_region(
-            globals_->manager.get(), 0, o.output.get(), on.Left - o.bounds.Left, on.Top - o.bounds.Top, on.Width(),
-            on.Height()));
+            globals_->manager.get(), 0, o.output.get(), across.first, down.first, across.last + 1 - across.first,
+            down.last + 1 - down.first));
         zwlr_screencopy_frame_v1_add_listener(part.frame.get(), &kFrame, &part);
     }
     shot->pending = shot->parts.size();
     if (shot->pending == 0)  // on no output: all black at once
-        return finished_(shot->region, std::move(shot->pixels));
+        return finished_(shot->grid, shot->region, std::move(shot->pixels));
     shots_.push_back(std::move(shot));
 }
 
-bool Screencopy::Covers(const TRect& area) const
+bool Screencopy::Covers(const DeviceGrid& grid, const TRect& area) const
 {
-    return std::any_of(shots_.begin(), shots_.end(), [&](const auto& s) { return Holds(s->region, area); });
+    return std::any_of(shots_.begin(), shots_.end(),
+                       [&](const auto& s) { return s->grid == grid && Holds(s->region, area); });
 }
 
 void Screencopy::Done(Shot& shot)
 {
     if (!shot.failed)
-        finished_(shot.region, std::move(shot.pixels));
+        finished_(shot.grid, shot.region, std::move(shot.pixels));
     else
         ++failures_;
     shots_.remove_if([&](const auto& s) { return s.get() == &shot; });

@@ -1,7 +1,7 @@
-// Screencopy on a Wayland connection: the outputs and where they lie in the layout
-// (xdg-output), and captures of a region of the layout, clipped to each output and composed,
-// with what lies on no output black. Used from one thread only, the one that reads the
-// connection's events.
+// Screencopy on a Wayland connection: the outputs, where they lie in the layout (xdg-output),
+// how each is turned and how many device pixels it has, and captures of a region of device
+// pixels, taken from each output it reaches, turned upright and composed, with what lies on no
+// output black. Used from one thread only, the one that reads the connection's events.
 #pragma once
 
 #include <vcl/PixelBuffer.h>
@@ -11,15 +11,34 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <vector>
 
 struct wl_display;
 
 namespace vcl::qt::wayland {
 
+// The device pixels of one output, `scale` of them to a layout pixel each way, counted from its
+// top-left corner at `origin` in the layout. Where a region reaches onto another output, that
+// output's pixels are taken at the same density: each device pixel shows what lies under its
+// centre.
+struct DeviceGrid {
+    TPoint origin;
+    double scale = 1;
+    friend bool operator==(const DeviceGrid&, const DeviceGrid&) = default;
+};
+
+// An output once the compositor told all about it: its place in the layout and its device
+// pixels to a layout pixel.
+struct OutputArea {
+    TRect logical;
+    double scale = 1;
+    friend bool operator==(const OutputArea&, const OutputArea&) = default;
+};
+
 class Screencopy {
 public:
     // Called with each capture that finished whole; failed ones are dropped.
-    using Finished = std::function<void(const TRect& region, PixelBuffer&& pixels)>;
+    using Finished = std::function<void(const DeviceGrid& grid, const TRect& region, PixelBuffer&& pixels)>;
 
     // Asks for the globals and waits for nothing: they come with the connection's events,
     // which the caller reads (a compositor that never answers must not hold its thread).
@@ -32,14 +51,16 @@ public:
     bool Ready() const;
     // Once ready: whether the compositor offers screencopy, xdg-output and shared memory.
     bool Usable() const;
-    // Asks for the pixels of the region, without the cursor; nothing before the compositor
-    // told where every output lies.
-    void Begin(const TRect& region);
+    // The outputs the compositor told all about.
+    std::vector<OutputArea> Outputs() const;
+    // Asks for the pixels of the region of the grid, without the cursor; nothing before the
+    // compositor told all about every output.
+    void Begin(const DeviceGrid& grid, const TRect& region);
     std::size_t InFlight() const { return shots_.size(); }
     // How many captures failed so far.
     std::size_t Failures() const { return failures_; }
-    // Whether a capture in flight will hold the area.
-    bool Covers(const TRect& area) const;
+    // Whether a capture in flight will hold the area of the grid.
+    bool Covers(const DeviceGrid& grid, const TRect& area) const;
 
     struct Globals;
     struct Shot;

@@ -17,6 +17,37 @@ bool Decodable(std::uint32_t format)
     return format == WL_SHM_FORMAT_XRGB8888 || format == WL_SHM_FORMAT_ARGB8888 || RedFirst(format);
 }
 
+bool QuarterTurn(std::uint32_t transform) { return transform & 1; }
+
+// The buffer pixel the screen shows at (u, v), as a byte offset: each screen column and row
+// adds its own part, so a map of both is two lists of offsets.
+struct Orientation {
+    std::int64_t base = 0, perColumn = 0, perRow = 0;
+};
+
+Orientation Orient(const ShmLayout& l)
+{
+    // Where the screen's (u, v) lies in the buffer, as (x, y) = (a u + b v + c, d u + e v + f),
+    // for a screen of w x h: a flip about the vertical axis first, then the turn.
+    const TPoint size = ScreenSize(l);
+    const int w = size.X, h = size.Y;
+    int a = 1, b = 0, c = 0, d = 0, e = 1, f = 0;
+    switch (l.transform) {
+    case WL_OUTPUT_TRANSFORM_90: a = 0, b = 1, d = -1, e = 0, f = w - 1; break;
+    case WL_OUTPUT_TRANSFORM_180: a = -1, c = w - 1, e = -1, f = h - 1; break;
+    case WL_OUTPUT_TRANSFORM_270: a = 0, b = -1, c = h - 1, d = 1, e = 0; break;
+    case WL_OUTPUT_TRANSFORM_FLIPPED: a = -1, c = w - 1; break;
+    case WL_OUTPUT_TRANSFORM_FLIPPED_90: a = 0, b = 1, d = 1, e = 0; break;
+    case WL_OUTPUT_TRANSFORM_FLIPPED_180: e = -1, f = h - 1; break;
+    case WL_OUTPUT_TRANSFORM_FLIPPED_270: a = 0, b = -1, c = h - 1, d = -1, e = 0, f = w - 1; break;
+    default: break;
+    }
+    if (l.yInvert)  // rows stored bottom up: y counts from the last one
+        d = -d, e = -e, f = l.height - 1 - f;
+    return {std::int64_t{4} * c + std::int64_t{l.stride} * f, std::int64_t{4} * a + std::int64_t{l.stride} * d,
+            std::int64_t{4} * b + std::int64_t{l.stride} * e};
+}
+
 }  // namespace
 
 bool Readable(const ShmLayout& layout)
@@ -26,20 +57,30 @@ bool Readable(const ShmLayout& layout)
            std::int64_t{layout.stride} * layout.height <= std::numeric_limits<std::int32_t>::max();
 }
 
-bool CopyShmPixels(const std::uint8_t* data, const ShmLayout& layout, PixelBuffer& out, TPoint at)
+TPoint ScreenSize(const ShmLayout& layout)
+{
+    return QuarterTurn(layout.transform) ? TPoint{layout.height, layout.width} : TPoint{layout.width, layout.height};
+}
+
+bool CopyShmPixels(const std::uint8_t* data, const ShmLayout& layout, const std::vector<int>& columns,
+                   const std::vector<int>& rows, PixelBuffer& out)
 {
     if (!Readable(layout))
         return false;
     const bool swap = RedFirst(layout.format);
-    const int left = std::max(0, -at.X), right = std::min(layout.width, out.Width - at.X);
-    for (int y = std::max(0, -at.Y); y < layout.height && at.Y + y < out.Height; ++y) {
-        const int row = layout.yInvert ? layout.height - 1 - y : y;
-        const std::uint8_t* source = data + static_cast<std::size_t>(row) * static_cast<std::size_t>(layout.stride);
-        for (int x = left; x < right; ++x) {
+    const Orientation o = Orient(layout);
+    for (int y = 0; y < out.Height; ++y) {
+        if (rows[static_cast<std::size_t>(y)] < 0)
+            continue;
+        const std::uint8_t* row = data + o.base + o.perRow * rows[static_cast<std::size_t>(y)];
+        for (int x = 0; x < out.Width; ++x) {
+            const int column = columns[static_cast<std::size_t>(x)];
+            if (column < 0)
+                continue;
             // wl_shm formats are little-endian words: XRGB is B, G, R, X in memory.
-            const std::uint8_t* s = source + 4 * x;
+            const std::uint8_t* s = row + o.perColumn * column;
             const std::uint32_t red = swap ? s[0] : s[2], blue = swap ? s[2] : s[0];
-            out.At(at.X + x, at.Y + y) = 0xFF000000u | (red << 16) | (std::uint32_t{s[1]} << 8) | blue;
+            out.At(x, y) = 0xFF000000u | (red << 16) | (std::uint32_t{s[1]} << 8) | blue;
         }
     }
     return true;

@@ -129,7 +129,7 @@ void Pointer::Enter(std::uint32_t serial, wl_surface* surface, wl_fixed_t x, wl_
         return;
     focus_ = surface;
     ShowCursor();
-    MovedTo(Local(x, y));
+    MovedTo(x, y);
 }
 
 void Pointer::Leave(wl_surface* surface)
@@ -144,18 +144,18 @@ void Pointer::Leave(wl_surface* surface)
 void Pointer::Motion(wl_fixed_t x, wl_fixed_t y)
 {
     if (focus_)
-        MovedTo(Local(x, y));
+        MovedTo(x, y);
 }
 
-void Pointer::MovedTo(TPoint local)
+void Pointer::MovedTo(wl_fixed_t x, wl_fixed_t y)
 {
     const auto it = clients_.find(focus_);
     if (it == clients_.end())
         return;
-    local_ = local;
+    local_ = Local(x, y);
     const TPoint origin = it->second->SurfaceOrigin();
-    seen_ = TPoint{origin.X + local.X, origin.Y + local.Y};
-    it->second->PointerMoved(local);
+    seen_ = LayoutPoint{origin.X + wl_fixed_to_double(x), origin.Y + wl_fixed_to_double(y)};
+    it->second->PointerMoved(local_);
 }
 
 void Pointer::Button(std::uint32_t time, std::uint32_t button, std::uint32_t state)

@@ -3,6 +3,7 @@
 // them or held by a press there, and shows the program's cursor.
 #pragma once
 
+#include "LayoutPoint.h"
 #include "ShmBuffer.h"
 #include "WaylandObjects.h"
 
@@ -49,7 +50,7 @@ public:
 
     // Where the pointer is in the layout, as last seen over one of the program's surfaces or
     // held by a press there (nothing tells where it went from there); nothing before that.
-    std::optional<TPoint> Position() const { return seen_; }
+    std::optional<LayoutPoint> Position() const { return seen_; }
     // The cursor over the program's surfaces, and while held over the whole screen; nullptr for
     // the desktop's default.
     void SetCursor(HCURSOR cursor);
@@ -64,7 +65,7 @@ private:
     void Motion(wl_fixed_t x, wl_fixed_t y);
     void Button(std::uint32_t time, std::uint32_t button, std::uint32_t state);
     // The pointer moved to this local position on the focused surface.
-    void MovedTo(TPoint local);
+    void MovedTo(wl_fixed_t x, wl_fixed_t y);
     void ShowCursor();
 
     wl_shm* shm_;
@@ -77,7 +78,7 @@ private:
     wl_surface* focus_ = nullptr;
     std::uint32_t enterSerial_ = 0;
     TPoint local_;
-    std::optional<TPoint> seen_;  // in the layout
+    std::optional<LayoutPoint> seen_;
     // The cursor: the program's own picture, or the theme's arrow.
     Owned<wl_surface> cursorSurface_;
     Owned<wl_cursor_theme> theme_;

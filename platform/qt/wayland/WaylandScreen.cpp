@@ -7,11 +7,13 @@
 #include <wayland-client.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <poll.h>
 #include <pthread.h>
@@ -24,14 +26,25 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// What a tick asks for: an area of device pixels.
+struct Ask {
+    wayland::DeviceGrid grid;
+    TRect area;
+};
+
 // The region to capture for an ask: the area, where it goes if it moves on as it last moved,
 // and some leeway around both.
-TRect Around(const TRect& area, const TRect& previous)
+TRect Around(const Ask& ask, const std::optional<Ask>& previous)
 {
-    int dx = area.Left - previous.Left, dy = area.Top - previous.Top;
-    if (previous.IsEmpty() || std::abs(dx) > 256 || std::abs(dy) > 256)
+    const TRect& area = ask.area;
+    int dx = 0, dy = 0;
+    if (previous && previous->grid == ask.grid) {
+        dx = area.Left - previous->area.Left;
+        dy = area.Top - previous->area.Top;
+    }
+    if (std::abs(dx) > 256 || std::abs(dy) > 256)
         dx = dy = 0;
-    const int k = WaylandScreen::kLeeway;
+    const int k = static_cast<int>(std::ceil(WaylandScreen::kLeeway * ask.grid.scale));
     return {std::min(area.Left, area.Left + dx) - k, std::min(area.Top, area.Top + dy) - k,
             std::max(area.Right, area.Right + dx) + k, std::max(area.Bottom, area.Bottom + dy) + k};
 }
@@ -63,9 +76,25 @@ private:
 };
 
 struct Finished {
+    wayland::DeviceGrid grid;
     TRect region;
     PixelBuffer pixels;
 };
+
+// The ask for an area placed against the pointer: in the device pixels of the output the
+// pointer is on (else the first), the pointer's own device pixel where `anchor` is.
+std::optional<Ask> DeviceAsk(const std::vector<wayland::OutputArea>& outputs, const TRect& area, TPoint anchor,
+                             wayland::LayoutPoint exact)
+{
+    if (outputs.empty())
+        return std::nullopt;
+    const auto on = std::find_if(outputs.begin(), outputs.end(), [&](const auto& o) { return o.logical.Contains(anchor); });
+    const wayland::OutputArea& o = on != outputs.end() ? *on : outputs.front();
+    const wayland::DeviceGrid grid{{o.logical.Left, o.logical.Top}, o.scale};
+    const TPoint device{static_cast<int>(std::floor((exact.x - grid.origin.X) * grid.scale)),
+                        static_cast<int>(std::floor((exact.y - grid.origin.Y) * grid.scale))};
+    return Ask{grid, Offset(area, {device.X - anchor.X, device.Y - anchor.Y})};
+}
 
 }  // namespace
 
@@ -76,9 +105,10 @@ struct WaylandScreen::Worker {
     // Under the mutex:
     bool stop = false;
     bool broken = false;
-    std::optional<TRect> wanted;  // the last area asked for, while asked
+    std::optional<Ask> wanted;  // the last area asked for, while asked
     Clock::time_point asked;
     std::optional<Finished> newest;
+    std::vector<wayland::OutputArea> outputs;  // as the compositor last told them
     std::jthread thread;  // last: it goes first, before what it uses
 
     explicit Worker(wl_display* d) : display(d)
@@ -116,20 +146,21 @@ struct WaylandScreen::Worker {
     void Loop()
     {
         wl_display* d = display.get();
-        wayland::Screencopy copy(d, [this](const TRect& region, PixelBuffer&& pixels) {
+        wayland::Screencopy copy(d, [this](const wayland::DeviceGrid& grid, const TRect& region, PixelBuffer&& pixels) {
             std::lock_guard lock(mutex);
             if (wanted)  // one that finishes after the pause is too old for the next ask
-                newest = Finished{region, std::move(pixels)};
+                newest = Finished{grid, region, std::move(pixels)};
         });
-        TRect previous;
+        std::optional<Ask> previous;
         // A capture that failed is tried again at the next ask, not at once: a compositor that
         // fails every one would otherwise be asked as fast as it answers.
         std::size_t failures = 0;
         Clock::time_point failedAsk;
         for (;;) {
-            std::optional<TRect> want;
+            std::optional<Ask> want;
             Clock::time_point when;
             bool dead;
+            auto known = copy.Outputs();
             {
                 std::lock_guard lock(mutex);
                 if (stop)
@@ -137,6 +168,8 @@ struct WaylandScreen::Worker {
                 want = wanted;
                 when = asked;
                 dead = broken;
+                if (known != outputs)
+                    outputs = std::move(known);
             }
             if (!dead && copy.Ready() && !copy.Usable()) {
                 Fail();
@@ -149,9 +182,9 @@ struct WaylandScreen::Worker {
             const auto now = Clock::now();
             const bool busy = want && !dead && now - when < kIdleAfter;
             if (busy && when != failedAsk &&
-                (copy.InFlight() == 0 || (!copy.Covers(*want) && copy.InFlight() < 3))) {
-                copy.Begin(Around(*want, previous));
-                previous = *want;
+                (copy.InFlight() == 0 || (!copy.Covers(want->grid, want->area) && copy.InFlight() < 3))) {
+                copy.Begin(want->grid, Around(*want, previous));
+                previous = want;
             } else if (want && !busy) {
                 // Asked no more: nothing captured before the pause is shown after it.
                 std::lock_guard lock(mutex);
@@ -201,20 +234,24 @@ bool WaylandScreen::Capture(const TRect& area, PixelBuffer& out)
         std::lock_guard lock(worker_->mutex);
         if (worker_->broken)
             return false;
+        const auto ask = DeviceAsk(worker_->outputs, area, last_, exact_);
         const auto& newest = worker_->newest;
-        found = newest && Holds(newest->region, area);
+        found = ask && newest && newest->grid == ask->grid && Holds(newest->region, ask->area);
         // A worker at rest, or one whose captures miss the area, starts on it at once.
         wake = !worker_->wanted || !found;
-        worker_->wanted = area;
-        worker_->asked = Clock::now();
+        if (ask) {
+            worker_->wanted = ask;
+            worker_->asked = Clock::now();
+        }
         if (found) {
-            out.Resize(area.Width(), area.Height());
+            const TRect& at = ask->area;
+            out.Resize(at.Width(), at.Height());
             const PixelBuffer& from = newest->pixels;
-            for (int y = 0; y < area.Height(); ++y)
+            for (int y = 0; y < at.Height(); ++y)
                 std::copy_n(from.Pixels.begin() +
-                                static_cast<std::ptrdiff_t>(area.Top - newest->region.Top + y) * from.Width +
-                                (area.Left - newest->region.Left),
-                            area.Width(), &out.At(0, y));
+                                static_cast<std::ptrdiff_t>(at.Top - newest->region.Top + y) * from.Width +
+                                (at.Left - newest->region.Left),
+                            at.Width(), &out.At(0, y));
         }
     }
     if (wake)
@@ -224,8 +261,10 @@ bool WaylandScreen::Capture(const TRect& area, PixelBuffer& out)
 
 TPoint WaylandScreen::CursorPos()
 {
-    if (const auto p = pointer_ ? pointer_() : std::nullopt)
-        last_ = *p;
+    if (const auto p = pointer_ ? pointer_() : std::nullopt) {
+        exact_ = *p;
+        last_ = {static_cast<int>(std::floor(p->x)), static_cast<int>(std::floor(p->y))};
+    }
     return last_;
 }
 
