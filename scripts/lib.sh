@@ -17,6 +17,10 @@ TEST_PACKAGES=(xvfb xserver-xephyr openbox i3-wm trayer xdotool xtrace dbus-daem
                libxcb-xtest0-dev x11-xserver-utils weston xwayland)
 # Headless sway (with swaybar and swaymsg) for the Wayland tests, grim to read its screen.
 TEST_PACKAGES+=(sway grim)
+# Headless mutter with its Xwayland, pipewire and wireplumber, the desktop portal with GNOME's
+# backend, and the rig's own screen-cast reader (GLib's D-Bus and libpipewire).
+TEST_PACKAGES+=(mutter pipewire pipewire-bin wireplumber xdg-desktop-portal xdg-desktop-portal-gnome dbus-bin
+                libglib2.0-dev libpipewire-0.3-dev)
 # The Debian package: CPack's dependency scan, and the checks Debian and the desktops run on it.
 TEST_PACKAGES+=(dpkg-dev file binutils lintian desktop-file-utils appstream)
 # Panels with tray hosts (lxqt-panel, xfce4-panel with xfconf), and dbus-x11, whose autolaunch

@@ -1,6 +1,7 @@
 #include "SwaySession.h"
 
 #include "PositionColour.h"
+#include "SessionFiles.h"
 #include "XSession.h"
 
 #include <algorithm>
@@ -35,19 +36,6 @@ constexpr const char* kSecondSeat = "second";
 struct SwayCannotStart : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
-
-bool OnPath(const std::string& program)
-{
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    for (std::size_t start = 0; start <= dirs.size();) {
-        const auto end = std::min(dirs.find(':', start), dirs.size());
-        if (access((dirs.substr(start, end - start) + "/" + program).c_str(), X_OK) == 0)
-            return true;
-        start = end + 1;
-    }
-    return false;
-}
 
 // An exclusive lock of a file, held while it lives.
 class FileLock {
@@ -107,24 +95,6 @@ void Write(const std::string& path, const std::string& text)
         throw std::runtime_error("cannot write " + path);
 }
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// The name of the first socket in the folder whose name starts so and is no lock file.
-std::string SocketIn(const std::string& folder, const std::string& prefix)
-{
-    std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind(prefix, 0) == 0 && entry.is_socket(ignored))
-            return entry.path().string();
-    }
-    return {};
-}
-
 std::string Config(const SwayOptions& options)
 {
     std::string config = "xwayland disable\n";
@@ -148,20 +118,7 @@ VirtualPointer::~VirtualPointer()
     client_.reset();
 }
 
-void VirtualPointer::Send(const std::string& command) const
-{
-    const std::string line = command + "\n";
-    // A client that ended fails the test, rather than end it with SIGPIPE and leave sway behind.
-    if (send(socket_, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size()))
-        throw std::runtime_error("the virtual pointer does not listen; see " + client_->Log());
-    std::string answer;
-    pollfd p{socket_, POLLIN, 0};
-    char c = 0;
-    while (c != '\n' && poll(&p, 1, 10000) > 0 && read(socket_, &c, 1) == 1)
-        answer += c;
-    if (answer != "ok\n")
-        throw std::runtime_error("the virtual pointer did not take '" + command + "'; see " + client_->Log());
-}
+void VirtualPointer::Send(const std::string& command) const { SendCommand(socket_, command, client_->Log()); }
 
 StoppedCompositor::StoppedCompositor(int pid) : pid_(pid)
 {

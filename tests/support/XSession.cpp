@@ -386,8 +386,12 @@ std::vector<std::uint32_t> XSession::Capture(int x, int y, int width, int height
 
 void XSession::SavePng(const std::string& path, int x, int y, int width, int height) const
 {
+    SavePixels(path, Capture(x, y, width, height), width, height);
+}
+
+void SavePixels(const std::string& path, const std::vector<std::uint32_t>& pixels, int width, int height)
+{
     // A binary PPM, turned into PNG by ImageMagick when it is there.
-    const auto pixels = Capture(x, y, width, height);
     const std::string ppm = path + ".ppm";
     FILE* f = std::fopen(ppm.c_str(), "wb");
     if (!f)

@@ -138,6 +138,9 @@ private:
     bool directInput_ = false;
 };
 
+// Pixels 0xRRGGBB, row by row, saved as a PNG picture (as PPM where ImageMagick is missing).
+void SavePixels(const std::string& path, const std::vector<std::uint32_t>& pixels, int width, int height);
+
 // A new folder in the temporary folder (or in `parent`) for a session's logs, named after the
 // running test.
 std::string MakeTestFolder(const std::string& parent = {});

@@ -1,8 +1,10 @@
-// An ordinary window for the tests: an xdg-shell toplevel of one solid colour, at whatever size
-// the compositor gives it. Runs until it is closed or the compositor goes.
-//   window 0xRRGGBB
+// An ordinary window for the tests: an xdg-shell toplevel of one solid colour, or with each
+// pixel the colour of its own place in the window (support/PositionColour.h), at whatever size
+// the compositor gives it, maximised on request. Runs until it is closed or the compositor goes.
+//   window 0xRRGGBB|pattern [maximized]
 #include "ShmBuffer.h"
 #include "WaylandClient.h"
+#include "support/PositionColour.h"
 
 #include <xdg-shell-client-protocol.h>
 
@@ -27,6 +29,7 @@ struct Client {
     Owned<xdg_toplevel, xdg_toplevel_destroy> toplevel;
     std::unique_ptr<ShmBuffer> buffer;
     std::uint32_t colour = 0;
+    bool pattern = false;
     int width = 400, height = 300;
     bool closed = false;
 };
@@ -63,7 +66,7 @@ void Configure(void* data, xdg_surface* surface, std::uint32_t serial)
         c.buffer = std::make_unique<ShmBuffer>(c.shm.get(), c.width, c.height);
         for (int y = 0; y < c.height; ++y)
             for (int x = 0; x < c.width; ++x)
-                c.buffer->Row(y)[x] = c.colour;
+                c.buffer->Row(y)[x] = c.pattern ? testing_support::PositionColour(x, y) : c.colour;
     }
     wl_surface_attach(c.surface.get(), c.buffer->Buffer(), 0, 0);
     wl_surface_damage(c.surface.get(), 0, 0, c.width, c.height);
@@ -75,8 +78,9 @@ const xdg_surface_listener kSurface = {Configure};
 
 int main(int argc, char** argv)
 try {
-    Check(argc == 2, "usage: window 0xRRGGBB");
+    Check(argc == 2 || (argc == 3 && std::strcmp(argv[2], "maximized") == 0), "usage: window 0xRRGGBB|pattern [maximized]");
     Client c;
+    c.pattern = std::strcmp(argv[1], "pattern") == 0;
     c.colour = static_cast<std::uint32_t>(std::strtoul(argv[1], nullptr, 16));
     c.registry.reset(wl_display_get_registry(c.display.get()));
     wl_registry_add_listener(c.registry.get(), &kRegistry, &c);
@@ -89,6 +93,8 @@ try {
     c.toplevel.reset(xdg_surface_get_toplevel(c.xdgSurface.get()));
     xdg_toplevel_add_listener(c.toplevel.get(), &kToplevel, &c);
     xdg_toplevel_set_title(c.toplevel.get(), "ordinary window");
+    if (argc == 3)
+        xdg_toplevel_set_maximized(c.toplevel.get());
     wl_surface_commit(c.surface.get());
     while (!c.closed && wl_display_dispatch(c.display.get()) != -1) {
     }
