@@ -1,7 +1,11 @@
 // The GNOME rig itself: mutter's screen cast reads the Wayland pattern window exactly, pixel
-// for pixel and at the corners, and its remote desktop's pointer reaches Xwayland's clients.
+// for pixel and at the corners, and the portal's dialog is found and answered by its pointer.
 #include "support/MutterSession.h"
 #include "support/PositionColour.h"
+
+#include "support/PortalDialog.h"
+#include "support/SessionFiles.h"
+#include "support/XSession.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +30,22 @@ TEST(MutterSession, ScreenCastReadsTheWaylandPatternExactly)
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x)
             EXPECT_EQ(corner[y * 4 + x], x < 2 && y < 2 ? PositionColour(kW - 2 + x, kH - 2 + y) : 0u) << x << "," << y;
+}
+
+// The rig answers the portal's dialog as a person would, found wherever mutter puts it.
+TEST(MutterSession, PortalDialogIsFoundAndAnswered)
+{
+    for (const bool share : {true, false}) {
+        SCOPED_TRACE(share ? "share" : "cancel");
+        std::string why;
+        auto mutter = MutterSession::Start({}, why);
+        if (!mutter)
+            GTEST_SKIP() << why;
+        auto client = mutter->Start({PORTAL_CAST}, {}, mutter->Path("cast.log"));
+        ASSERT_TRUE(AnswerPortalDialog(*mutter, share));
+        const std::string answer = share ? "response 0 streams 1\n" : "response 1 streams 0\n";
+        EXPECT_TRUE(Eventually([&] { return ReadAll(client->Log()) == answer; }, 10000)) << ReadAll(client->Log());
+    }
 }
 
 }  // namespace
