@@ -5,6 +5,8 @@
 //   capture X Y WIDTH HEIGHT                    -> ok, then WIDTH*HEIGHT pixels 0x00RRGGBB
 //                                                  (host order), off the monitor black
 //   remote_desktop FD
+#include "support/CommandLine.h"
+
 #include <gio/gio.h>
 #include <pipewire/pipewire.h>
 #include <spa/param/video/format-utils.h>
@@ -277,18 +279,6 @@ struct Session {
     }
 };
 
-bool ReadLine(int fd, std::string& line)
-{
-    line.clear();
-    char c;
-    while (read(fd, &c, 1) == 1) {
-        if (c == '\n')
-            return true;
-        line += c;
-    }
-    return false;
-}
-
 void WriteAll(int fd, const void* data, std::size_t size)
 {
     const auto* p = static_cast<const char*>(data);
@@ -326,7 +316,7 @@ try {
     Stream stream;
     try {
         Connect(stream, session.node);
-        for (std::string line; ReadLine(fd, line);) {
+        for (std::string line; testing_support::ReadLine(fd, line);) {
             std::istringstream words(line);
             std::string verb;
             int a = 0, b = 0, w = 0, h = 0;

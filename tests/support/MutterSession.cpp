@@ -52,14 +52,6 @@ void MakeFolder(const std::string& path, mode_t mode)
 
 }  // namespace
 
-MutterRemote::~MutterRemote()
-{
-    close(socket_);
-    client_.reset();
-}
-
-void MutterRemote::Send(const std::string& command) const { SendCommand(socket_, command, client_->Log()); }
-
 std::vector<std::uint32_t> MutterRemote::Capture(int x, int y, int width, int height) const
 {
     Send("capture " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(width) + " " +
@@ -170,11 +162,7 @@ MutterSession::~MutterSession()
     wireplumber_.reset();
     pipewire_.reset();
     bus_.reset();
-    ExpectNoSanitizerReport(folder_);
-    if (::testing::Test::HasFailure() || std::uncaught_exceptions() > 0)
-        return;
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
+    EndTestFolder(folder_);
 }
 
 void MutterSession::KillCompositor()
@@ -202,9 +190,7 @@ std::map<std::string, std::string> MutterSession::Env() const
         {"XAUTHORITY", xauthority_}, {"DBUS_SESSION_BUS_ADDRESS", bus_->Address()}, {"XDG_CURRENT_DESKTOP", "GNOME"},
         {"XDG_SESSION_TYPE", "wayland"}, {"HOME", Path("home")}, {"PATH", "/usr/local/bin:/usr/bin:/bin"},
         {"LANG", "C.UTF-8"}};
-    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
-        if (const char* value = std::getenv(name))
-            env[name] = value;
+    KeepSanitizerSettings(env);
     return env;
 }
 
@@ -212,15 +198,10 @@ std::unique_ptr<Process> MutterSession::Start(std::vector<std::string> argv, con
                                               const std::string& log, int extraFd) const
 {
     // Only the session's environment, not the test's.
-    std::vector<std::string> command = {"env", "-i"};
     auto all = Env();
     for (const auto& [name, value] : env)
         all[name] = value;
-    for (const auto& [name, value] : all)
-        if (!value.empty())
-            command.push_back(name + "=" + value);
-    command.insert(command.end(), argv.begin(), argv.end());
-    return std::make_unique<Process>(command, std::map<std::string, std::string>{}, log, extraFd);
+    return std::make_unique<Process>(InEnvironment(all, argv), std::map<std::string, std::string>{}, log, extraFd);
 }
 
 }  // namespace testing_support

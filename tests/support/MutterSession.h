@@ -8,6 +8,7 @@
 
 #include "Desktop.h"
 #include "Process.h"
+#include "PointerClient.h"
 
 #include <gtest/gtest.h>
 
@@ -21,30 +22,11 @@
 namespace testing_support {
 
 // The pointer of mutter's remote-desktop session and the pixels of its screen cast (no cursor).
-class MutterRemote {
+class MutterRemote : public PointerClient {
 public:
-    MutterRemote(std::unique_ptr<Process> client, int socket) : client_(std::move(client)), socket_(socket) {}
-    ~MutterRemote();
-    MutterRemote(const MutterRemote&) = delete;
-    MutterRemote& operator=(const MutterRemote&) = delete;
-
-    void Move(int x, int y) const { Send("move " + std::to_string(x) + " " + std::to_string(y)); }
-    // Buttons as X numbers them: 1 left, 2 middle, 3 right.
-    void Down(int button = 1) const { Send("down " + std::to_string(button)); }
-    void Up(int button = 1) const { Send("up " + std::to_string(button)); }
-    void Click(int button = 1) const
-    {
-        Down(button);
-        Up(button);
-    }
+    using PointerClient::PointerClient;
     // The newest frame's pixels as 0xRRGGBB, row by row; off the monitor black.
     std::vector<std::uint32_t> Capture(int x, int y, int width, int height) const;
-
-private:
-    void Send(const std::string& command) const;
-    void Expect(const std::string& command) const;
-    std::unique_ptr<Process> client_;
-    int socket_;
 };
 
 struct MutterOptions {
@@ -88,12 +70,8 @@ private:
     std::string folder_, runtimeDir_, display_, xauthority_;
     std::optional<::testing::ScopedTrace> logsTrace_;
     std::unique_ptr<SessionBus> bus_;
-    std::unique_ptr<Process> pipewire_;
-    std::unique_ptr<Process> wireplumber_;
-    std::unique_ptr<Process> mutter_;
-    std::unique_ptr<Process> portalBackend_;
-    std::unique_ptr<Process> portal_;
-    std::unique_ptr<Process> pattern_;
+    // Started in this order, stopped the other way round.
+    std::unique_ptr<Process> pipewire_, wireplumber_, mutter_, portalBackend_, portal_, pattern_;
     std::unique_ptr<MutterRemote> remote_;
 };
 

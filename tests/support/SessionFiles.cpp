@@ -1,4 +1,5 @@
 #include "SessionFiles.h"
+#include "PointerClient.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -43,18 +44,43 @@ std::string SocketIn(const std::string& folder, const std::string& prefix)
     return {};
 }
 
-void SendCommand(int socket, const std::string& command, const std::string& log)
+PointerClient::~PointerClient()
+{
+    close(socket_);
+    client_.reset();
+}
+
+void PointerClient::Send(const std::string& command) const
 {
     const std::string line = command + "\n";
-    if (send(socket, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size()))
-        throw std::runtime_error("the test client does not listen; see " + log);
+    // A client that ended fails the test, rather than end it with SIGPIPE and leave its
+    // compositor behind.
+    if (send(socket_, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size()))
+        throw std::runtime_error("the pointer's client does not listen; see " + client_->Log());
     std::string answer;
-    pollfd p{socket, POLLIN, 0};
+    pollfd p{socket_, POLLIN, 0};
     char c = 0;
-    while (c != '\n' && poll(&p, 1, 10000) > 0 && read(socket, &c, 1) == 1)
+    while (c != '\n' && poll(&p, 1, 10000) > 0 && read(socket_, &c, 1) == 1)
         answer += c;
     if (answer != "ok\n")
-        throw std::runtime_error("the test client did not take '" + command + "'; see " + log);
+        throw std::runtime_error("the pointer's client did not take '" + command + "'; see " + client_->Log());
+}
+
+void KeepSanitizerSettings(std::map<std::string, std::string>& env)
+{
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+        if (const char* value = std::getenv(name))
+            env[name] = value;
+}
+
+std::vector<std::string> InEnvironment(const std::map<std::string, std::string>& env, const std::vector<std::string>& argv)
+{
+    std::vector<std::string> command = {"env", "-i"};
+    for (const auto& [name, value] : env)
+        if (!value.empty())
+            command.push_back(name + "=" + value);
+    command.insert(command.end(), argv.begin(), argv.end());
+    return command;
 }
 
 }  // namespace testing_support

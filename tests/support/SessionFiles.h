@@ -1,8 +1,10 @@
-// What the compositor sessions share: finding programs, files and sockets, and talking to the
-// tests' own line-command clients (a virtual pointer, mutter's remote desktop).
+// What the compositor sessions share: finding programs, files and sockets, and the environment
+// of what they start.
 #pragma once
 
+#include <map>
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -11,8 +13,9 @@ bool OnPath(const std::string& program);
 std::string ReadAll(const std::string& path);
 // The first socket in the folder whose name starts so (no lock file), or nothing.
 std::string SocketIn(const std::string& folder, const std::string& prefix);
-// Sends one command line to a client and waits for its "ok"; a client that ended or did not
-// take it fails the test with its log's name, rather than end the test with SIGPIPE.
-void SendCommand(int socket, const std::string& command, const std::string& log);
+// A sanitized build's settings, which go with the programs a session starts.
+void KeepSanitizerSettings(std::map<std::string, std::string>& env);
+// The command that runs argv with only `env` (its empty values left out).
+std::vector<std::string> InEnvironment(const std::map<std::string, std::string>& env, const std::vector<std::string>& argv);
 
 }  // namespace testing_support

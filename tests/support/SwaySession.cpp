@@ -112,14 +112,6 @@ std::string Config(const SwayOptions& options)
 
 }  // namespace
 
-VirtualPointer::~VirtualPointer()
-{
-    close(socket_);
-    client_.reset();
-}
-
-void VirtualPointer::Send(const std::string& command) const { SendCommand(socket_, command, client_->Log()); }
-
 StoppedCompositor::StoppedCompositor(int pid) : pid_(pid)
 {
     kill(pid_, SIGSTOP);
@@ -240,11 +232,7 @@ SwaySession::~SwaySession()
     pointer_.reset();
     background_.reset();
     sway_.reset();
-    ExpectNoSanitizerReport(folder_);
-    if (::testing::Test::HasFailure() || std::uncaught_exceptions() > 0)
-        return;
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
+    EndTestFolder(folder_);
 }
 
 LayoutBox SwaySession::Box() const
@@ -304,10 +292,7 @@ std::map<std::string, std::string> SwaySession::Env() const
         {"XDG_RUNTIME_DIR", runtimeDir_}, {"WAYLAND_DISPLAY", socket_}, {"SWAYSOCK", swaySocket_},
         {"HOME", Path("home")}, {"PATH", "/usr/local/bin:/usr/bin:/bin"}, {"LANG", "C.UTF-8"},
         {"DBUS_SESSION_BUS_ADDRESS", bus_ ? bus_->Address() : ""}};
-    // A sanitized build's settings go with the programs it starts.
-    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
-        if (const char* value = std::getenv(name))
-            env[name] = value;
+    KeepSanitizerSettings(env);
     return env;
 }
 
@@ -317,14 +302,11 @@ std::vector<std::string> SwaySession::AsUser(std::vector<std::string> argv, cons
     std::vector<std::string> command;
     if (switchUser_ && switchUser)
         command = {"setpriv", "--reuid=" + std::to_string(user_), "--regid=" + std::to_string(group_), "--init-groups"};
-    command.insert(command.end(), {"env", "-i"});
     auto all = Env();
     for (const auto& [name, value] : env)
         all[name] = value;
-    for (const auto& [name, value] : all)
-        if (!value.empty())
-            command.push_back(name + "=" + value);
-    command.insert(command.end(), argv.begin(), argv.end());
+    const auto inEnvironment = InEnvironment(all, argv);
+    command.insert(command.end(), inEnvironment.begin(), inEnvironment.end());
     return command;
 }
 

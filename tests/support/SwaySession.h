@@ -7,6 +7,7 @@
 
 #include "Desktop.h"
 #include "Process.h"
+#include "PointerClient.h"
 
 #include <gtest/gtest.h>
 
@@ -56,33 +57,15 @@ struct SwayOptions {
 };
 
 // The pointer of the session: moves and buttons through the test's own virtual pointer.
-class VirtualPointer {
+class VirtualPointer : public PointerClient {
 public:
-    VirtualPointer(std::unique_ptr<Process> client, int socket) : client_(std::move(client)), socket_(socket) {}
-    ~VirtualPointer();
-    VirtualPointer(const VirtualPointer&) = delete;
-    VirtualPointer& operator=(const VirtualPointer&) = delete;
-
-    void Move(int x, int y) const { Send("move " + std::to_string(x) + " " + std::to_string(y)); }
+    using PointerClient::PointerClient;
     // The layout's box, where it changed.
     void Reach(const LayoutBox& box) const
     {
         Send("box " + std::to_string(box.left) + " " + std::to_string(box.top) + " " + std::to_string(box.right - box.left) +
              " " + std::to_string(box.bottom - box.top));
     }
-    // Buttons as X numbers them: 1 left, 2 middle, 3 right.
-    void Down(int button = 1) const { Send("down " + std::to_string(button)); }
-    void Up(int button = 1) const { Send("up " + std::to_string(button)); }
-    void Click(int button = 1) const
-    {
-        Down(button);
-        Up(button);
-    }
-
-private:
-    void Send(const std::string& command) const;
-    std::unique_ptr<Process> client_;
-    int socket_;
 };
 
 // The compositor stopped (SIGSTOP) while this lives: alive, its sockets open, answering

@@ -43,6 +43,16 @@ std::string MakeTestFolder(const std::string& parent)
     return path;
 }
 
+void EndTestFolder(const std::string& folder)
+{
+    ExpectNoSanitizerReport(folder);
+    // A test that failed, or is leaving by an exception, keeps its logs.
+    if (::testing::Test::HasFailure() || std::uncaught_exceptions() > 0)
+        return;
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+
 // A program built with the sanitizers writes their reports to its output: a test fails on any
 // report in the logs of what it started.
 void ExpectNoSanitizerReport(const std::string& folder)
@@ -122,12 +132,7 @@ XSession::~XSession()
         xcb_disconnect(connection_);
     nested_.reset();
     server_.reset();
-    ExpectNoSanitizerReport(runtimeDir_);
-    // A test that failed, or is leaving by an exception, keeps its logs.
-    if (::testing::Test::HasFailure() || std::uncaught_exceptions() > 0)
-        return;
-    std::error_code ignored;
-    std::filesystem::remove_all(runtimeDir_, ignored);
+    EndTestFolder(runtimeDir_);
 }
 
 void XSession::WaitUntilManaging()

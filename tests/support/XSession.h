@@ -146,6 +146,9 @@ void SavePixels(const std::string& path, const std::vector<std::uint32_t>& pixel
 std::string MakeTestFolder(const std::string& parent = {});
 // A test fails on any sanitizer report in the logs (*.log) of the programs it started.
 void ExpectNoSanitizerReport(const std::string& folder);
+// At a session's end, once its programs are stopped: their logs checked for sanitizer reports,
+// and the folder removed, unless the test failed (its logs are kept for reading).
+void EndTestFolder(const std::string& folder);
 
 // Waits until the condition holds, polling; false when the time ran out.
 template <class Condition>

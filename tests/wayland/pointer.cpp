@@ -5,6 +5,7 @@
 //   move X Y | down B | up B           (global position; B: 1 left, 2 middle, 3 right)
 //   box LEFT TOP WIDTH HEIGHT          (the layout's box, where it changed)
 #include "WaylandClient.h"
+#include "support/CommandLine.h"
 
 #include <wlr-virtual-pointer-unstable-v1-client-protocol.h>
 
@@ -71,19 +72,6 @@ std::uint32_t ButtonCode(int button)
     }
 }
 
-// One line from the socket, without its end; false at its end.
-bool ReadLine(int fd, std::string& line)
-{
-    line.clear();
-    char c;
-    while (read(fd, &c, 1) == 1) {
-        if (c == '\n')
-            return true;
-        line += c;
-    }
-    return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -107,7 +95,7 @@ try {
     }
     Owned<zwlr_virtual_pointer_v1, zwlr_virtual_pointer_v1_destroy> pointer(
         zwlr_virtual_pointer_manager_v1_create_virtual_pointer(c.manager.get(), seat));
-    for (std::string line; ReadLine(fd, line);) {
+    for (std::string line; testing_support::ReadLine(fd, line);) {
         std::istringstream words(line);
         std::string verb;
         int a = 0, b = 0, w = 0, h = 0;
