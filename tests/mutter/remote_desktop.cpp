@@ -1,7 +1,7 @@
 // The tests' hands and eyes on mutter: a remote-desktop session of mutter's own (no dialog)
 // whose pointer moves and presses, and a screen-cast stream of its monitor without the cursor,
 // read with libpipewire. Takes one command a line on the socket and answers each:
-//   move X Y | down BUTTON | up BUTTON          -> ok
+//   move X Y | down BUTTON | up BUTTON | key KEYSYM  -> ok
 //   capture X Y WIDTH HEIGHT                    -> ok, then WIDTH*HEIGHT pixels 0x00RRGGBB
 //                                                  (host order), off the monitor black
 //   remote_desktop FD
@@ -271,6 +271,12 @@ struct Session {
         Call(bus.get(), remote, "org.gnome.Mutter.RemoteDesktop.Session", "NotifyPointerMotionAbsolute",
              g_variant_new("(sdd)", stream.c_str(), x, y));
     }
+    void Key(unsigned keysym) const
+    {
+        for (const gboolean down : {gboolean{TRUE}, gboolean{FALSE}})
+            Call(bus.get(), remote, "org.gnome.Mutter.RemoteDesktop.Session", "NotifyKeyboardKeysym",
+                 g_variant_new("(ub)", keysym, down));
+    }
     void Button(int button, bool down) const
     {
         const int code = button == 2 ? BTN_MIDDLE : button == 3 ? BTN_RIGHT : BTN_LEFT;
@@ -325,6 +331,8 @@ try {
                 session.Move(a, b);
             } else if (verb == "down" || verb == "up") {
                 session.Button(a, verb == "down");
+            } else if (verb == "key") {
+                session.Key(static_cast<unsigned>(a));
             } else if (verb == "capture") {
                 const auto pixels = Cut(stream.frame, a, b, w, h);
                 WriteAll(fd, "ok\n", 3);

@@ -4,6 +4,7 @@
 #include "SessionFiles.h"
 #include "XSession.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -128,6 +129,7 @@ MutterSession::MutterSession(MutterOptions options) : options_(options)
     });
     if (!cookie)
         throw std::runtime_error("mutter wrote no cookie for its Xwayland");
+    x_ = std::make_unique<XSession>(XSessionOptions{.display = display_, .xauthority = xauthority_});
 
     if (options_.portal) {
         // The portal hands the session's displays on to what it starts, as a desktop's login does.
@@ -156,6 +158,7 @@ MutterSession::~MutterSession()
 {
     remote_.reset();
     pattern_.reset();
+    x_.reset();
     portal_.reset();
     portalBackend_.reset();
     mutter_.reset();
@@ -169,8 +172,36 @@ void MutterSession::KillCompositor()
 {
     remote_.reset();
     pattern_.reset();
+    x_.reset();
     kill(mutter_->Pid(), SIGKILL);
     mutter_->WaitFor(std::chrono::seconds(5));
+}
+
+int MutterSession::PipeWireNodesOf(int pid) const
+{
+    // pw-dump lists one object a block, each opening a line of its own at the array's level;
+    // a client names the process it says it is, a node its client.
+    const std::string dump = Output({"pw-dump"}, Env());
+    std::vector<std::string> objects;
+    for (std::size_t at = dump.find("\n  {"); at != std::string::npos;) {
+        const std::size_t next = dump.find("\n  {", at + 1);
+        objects.push_back(dump.substr(at, next == std::string::npos ? std::string::npos : next - at));
+        at = next;
+    }
+    const std::regex id("\"id\": ([0-9]+)"), client("\"client.id\": ([0-9]+)");
+    const std::regex ofProcess("\"application.process.id\": \"?" + std::to_string(pid) + "\\b");
+    std::vector<std::string> clients;
+    std::smatch m;
+    for (const std::string& o : objects)
+        if (o.find("PipeWire:Interface:Client") != std::string::npos && std::regex_search(o, ofProcess) &&
+            std::regex_search(o, m, id))
+            clients.push_back(m[1]);
+    int nodes = 0;
+    for (const std::string& o : objects)
+        if (o.find("PipeWire:Interface:Node") != std::string::npos && std::regex_search(o, m, client) &&
+            std::find(clients.begin(), clients.end(), m[1]) != clients.end())
+            ++nodes;
+    return nodes;
 }
 
 void MutterSession::WaitForPattern() const

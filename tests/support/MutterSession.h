@@ -9,6 +9,7 @@
 #include "Desktop.h"
 #include "Process.h"
 #include "PointerClient.h"
+#include "XSession.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,8 @@ namespace testing_support {
 class MutterRemote : public PointerClient {
 public:
     using PointerClient::PointerClient;
+    // A key pressed and let go, by its X keysym (0xff0d Return, 0xff1b Escape).
+    void Key(unsigned keysym) const { Send("key " + std::to_string(keysym)); }
     // The newest frame's pixels as 0xRRGGBB, row by row; off the monitor black.
     std::vector<std::uint32_t> Capture(int x, int y, int width, int height) const;
 };
@@ -58,8 +61,13 @@ public:
         return remote_->Capture(x, y, width, height);
     }
     std::uint32_t PixelAt(int x, int y) const { return Capture(x, y, 1, 1)[0]; }
+    // mutter's Xwayland as an X client sees it: its windows, their names and frames.
+    XSession& X() const { return *x_; }
     Process& Compositor() const { return *mutter_; }
     Process& PipeWire() const { return *pipewire_; }
+    // How many nodes (streams) of PipeWire's graph belong to clients of that process, as
+    // pw-dump lists them.
+    int PipeWireNodesOf(int pid) const;
     // Ends the hands and eyes first, which need mutter; then kills mutter.
     void KillCompositor();
 
@@ -72,6 +80,7 @@ private:
     std::unique_ptr<SessionBus> bus_;
     // Started in this order, stopped the other way round.
     std::unique_ptr<Process> pipewire_, wireplumber_, mutter_, portalBackend_, portal_, pattern_;
+    std::unique_ptr<XSession> x_;
     std::unique_ptr<MutterRemote> remote_;
 };
 

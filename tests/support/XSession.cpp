@@ -27,6 +27,32 @@ std::unique_ptr<Reply, decltype(&std::free)> Own(Reply* reply)
     return {reply, &std::free};
 }
 
+// The data of the first MIT-MAGIC-COOKIE-1 entry of an Xauthority file: entries of a 16-bit
+// family, then address, display number, name and data, each a big-endian 16-bit length first.
+std::string MagicCookie(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string file(std::istreambuf_iterator<char>(in), {});
+    std::size_t at = 0;
+    const auto field = [&] {
+        if (at + 2 > file.size())
+            return std::string();
+        const std::size_t length = (static_cast<unsigned char>(file[at]) << 8) | static_cast<unsigned char>(file[at + 1]);
+        std::string value = file.substr(at + 2, length);
+        at += 2 + length;
+        return value;
+    };
+    while (at + 2 <= file.size()) {
+        at += 2;  // family
+        field();  // address
+        field();  // display number
+        const std::string name = field(), data = field();
+        if (name == "MIT-MAGIC-COOKIE-1")
+            return data;
+    }
+    throw std::runtime_error("no cookie in " + path);
+}
+
 }  // namespace
 
 // A new folder in the temporary folder, named after the running test (short enough for the
@@ -85,6 +111,18 @@ XSession::XSession(XSessionOptions options)
     runtimeDir_ = MakeTestFolder();
     directInput_ = options.directInput;
     logsTrace_.emplace(__FILE__, __LINE__, "the session's logs are in " + runtimeDir_);
+    if (!options.display.empty()) {
+        display_ = options.display;
+        const std::string cookie = MagicCookie(options.xauthority);
+        char name[] = "MIT-MAGIC-COOKIE-1";
+        xcb_auth_info_t auth{static_cast<int>(sizeof name - 1), name, static_cast<int>(cookie.size()),
+                             const_cast<char*>(cookie.data())};
+        connection_ = xcb_connect_to_display_with_auth_info(display_.c_str(), &auth, nullptr);
+        if (xcb_connection_has_error(connection_))
+            throw std::runtime_error("cannot connect to " + display_);
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+        return;
+    }
     std::vector<std::string> server = {"Xvfb", "-screen", "0", options.screen};
     for (std::size_t i = 0; i < options.moreScreens.size(); ++i)
         server.insert(server.end(), {"-screen", std::to_string(i + 1), options.moreScreens[i]});
@@ -359,10 +397,14 @@ xcb_window_t XSession::Root(int screen) const { return ScreenAt(connection_, scr
 
 std::vector<std::uint32_t> XSession::Capture(int x, int y, int width, int height, int screen) const
 {
-    const xcb_window_t root = Root(screen);
+    return CaptureWindow(Root(screen), x, y, width, height);
+}
+
+std::vector<std::uint32_t> XSession::CaptureWindow(xcb_window_t w, int x, int y, int width, int height) const
+{
     const auto reply = Own(xcb_get_image_reply(
         connection_,
-        xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root, static_cast<std::int16_t>(x),
+        xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, w, static_cast<std::int16_t>(x),
                       static_cast<std::int16_t>(y), static_cast<std::uint16_t>(width),
                       static_cast<std::uint16_t>(height), ~0u),
         nullptr));

@@ -39,6 +39,9 @@ struct XSessionOptions {
     // Which one: openbox, or i3 (which sets no _NET_FRAME_EXTENTS), with no bar of its own.
     enum class WindowManager { Openbox, I3 } windowManagerKind = WindowManager::Openbox;
     bool tray = false;
+    // An X server already running (a compositor's Xwayland) and its cookie file: the session
+    // starts no server and no window manager, and only looks and asks.
+    std::string display, xauthority;
 };
 
 struct CursorShape {
@@ -96,6 +99,8 @@ public:
     // Root pixels as 0xRRGGBB, row by row, each channel scaled from the screen's own width.
     std::vector<std::uint32_t> Capture(int x, int y, int width, int height, int screen = 0) const;
     std::uint32_t PixelAt(int x, int y) const { return Capture(x, y, 1, 1)[0]; }
+    // A window's own pixels, in its own coordinates (what Xwayland holds of an X11 window).
+    std::vector<std::uint32_t> CaptureWindow(xcb_window_t w, int x, int y, int width, int height) const;
     void SavePng(const std::string& path, int x, int y, int width, int height) const;
 
     // A window of the test's own at a fixed place, not managed by the window manager, showing
