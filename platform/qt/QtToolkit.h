@@ -13,6 +13,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +30,9 @@ struct ToolkitState {
     // before the screen, whose capture uses it.
     std::optional<std::unique_ptr<x11::SideConnection>> side;
     std::unique_ptr<ScreenSource> screen;  // made when first asked for
+    // The pixels come from the desktop's ScreenCast portal (on X11, where the start-up check
+    // found an Xwayland whose root cannot be read).
+    bool portal = false;
     // The program's cursor (nullptr: the default), and whether it is on Qt's override stack.
     HCURSOR cursor = nullptr;
     bool cursorOverridden = false;
@@ -36,6 +41,9 @@ struct ToolkitState {
     bool lastPressHeld = false;
     // Atoms of Qt's X connection by name, interned once each.
     std::unordered_map<std::string, xcb_atom_t> atoms;
+    // Whether the tray icon has a notification area to show in (an XEmbed tray or a
+    // StatusNotifier watcher); unset while there is no tray icon.
+    std::function<bool()> trayHost;
     // The session bus the desktop named, for the tray icon alone; empty for none.
     std::string sessionBus;
     // The faces first: each glyph table draws with one of them.
