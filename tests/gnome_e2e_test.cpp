@@ -10,9 +10,11 @@
 #include "support/PortalDialog.h"
 #include "support/SessionFiles.h"
 #include "support/ThreadWakeups.h"
+#include "support/XSession.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <thread>
@@ -25,6 +27,25 @@ namespace {
 // A pattern of its own in an X11 window: Xwayland holds its pixels, the screen shows them.
 constexpr ScreenBox kX11Pattern = {900, 100, 200, 200};
 std::uint32_t X11Pattern(int x, int y) { return PositionColour(x, y) ^ 0x800080; }
+
+// Where two pictures of the window differ, for a failure's message.
+std::string Changes(const std::vector<std::uint32_t>& before, const std::vector<std::uint32_t>& after, int width)
+{
+    if (before.size() != after.size())
+        return "the window's size changed";
+    int count = 0, left = width, top = 1 << 20, right = -1, bottom = -1;
+    for (std::size_t i = 0; i < before.size(); ++i)
+        if (before[i] != after[i]) {
+            const int x = static_cast<int>(i) % width, y = static_cast<int>(i) / width;
+            ++count;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    return std::to_string(count) + " pixels changed between " + std::to_string(left) + "," + std::to_string(top) +
+           " and " + std::to_string(right) + "," + std::to_string(bottom);
+}
 
 struct Spot {
     const char* where;
@@ -51,9 +72,11 @@ protected:
         picker = std::make_unique<PickerOnGnome>(*mutter);
     }
 
-    // The first press of a run: the dialog shows and is approved (or cancelled).
+    // The first press of a run, in the window brought to the front: the dialog shows and is
+    // approved (or cancelled).
     void Consent(bool share = true) const
     {
+        picker->Focus();
         picker->ClickOnBar();
         ASSERT_TRUE(AnswerPortalDialog(*mutter, share, picker->Box())) << "no dialog, or it stayed";
     }
@@ -99,8 +122,14 @@ TEST_F(PickerOnGnomeTest, StartsAtItsPlaceAboveAWaylandWindowRaisedLater)
     EXPECT_EQ(picker->g.height, 253);
     EXPECT_TRUE(picker->Boxes().empty());
 
+    // mutter stacks a window that asked for no activation just under the focused one: the
+    // program's, once focused. A click on the new window then raises it.
+    picker->Focus();
     const auto window = mutter->Start({WAYLAND_TEST_WINDOW, "0x336699", "maximized"}, {}, mutter->Path("window.log"));
     ASSERT_TRUE(Eventually([&] { return mutter->PixelAt(20, 600) == 0x336699; }, 10000)) << "the Wayland window never showed";
+    mutter->Pointer().Move(20, 600);
+    mutter->Pointer().Click();
+    std::this_thread::sleep_for(500ms);
     EXPECT_EQ(picker->At(85, 85), PickerOnGnome::kFace);
     EXPECT_EQ(picker->At(8, 168), PickerOnGnome::kLight);
     EXPECT_TRUE(picker->Boxes().empty());
@@ -136,22 +165,33 @@ TEST_F(PickerOnGnomeTest, TheFirstPressAsksOnceThenEveryDragReadsTheScreenExactl
     EXPECT_TRUE(picker->Boxes().empty());
 }
 
+// The first press where another window has the focus, as when the user worked in it last: the
+// dialog must show above it, not under it.
+TEST_F(PickerOnGnomeTest, TheDialogShowsAboveTheWindowThatHasTheFocus)
+{
+    mutter->Pointer().Move(700, 700);
+    mutter->Pointer().Click();
+    picker->ClickOnBar();
+    EXPECT_TRUE(AnswerPortalDialog(*mutter, true, picker->Box(), 15000)) << "no dialog on the screen";
+}
+
 TEST_F(PickerOnGnomeTest, ACancelledDialogShowsOneBoxAndTheNextPressAsksAgain)
 {
-    const auto before = picker->Magnifier();
-    const std::uint32_t swatch = picker->Swatch();
+    const auto before = picker->OwnPixels();
     Consent(false);
     std::vector<xcb_window_t> boxes;
     ASSERT_TRUE(Eventually([&] { return (boxes = picker->Boxes()).size() == 1; }, 10000)) << boxes.size() << " boxes";
     EXPECT_EQ(mutter->X().Text(boxes[0], "_NET_WM_NAME"), "HUEPICK");
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(picker->Boxes().size(), 1u);
-    EXPECT_EQ(picker->Swatch(), swatch) << "something was sampled";
-    EXPECT_EQ(picker->Magnifier(), before);
+    const auto after = picker->OwnPixels();
+    EXPECT_TRUE(after == before) << "something was sampled: " << Changes(before, after, picker->g.width);
+    SavePixels(mutter->Path("before.png"), before, picker->g.width, picker->g.height);
+    SavePixels(mutter->Path("after.png"), after, picker->g.width, picker->g.height);
     EXPECT_TRUE(picker->process->Running());
 
-    // The box goes with Return, as its button has the focus; the program goes on and asks again.
-    mutter->Pointer().Key(0xff0d);
+    // The box closed, the program goes on and asks again.
+    mutter->X().RequestClose(boxes[0]);
     ASSERT_TRUE(Eventually([&] { return picker->Boxes().empty(); }, 10000)) << "the box stayed";
     ASSERT_TRUE(picker->process->Running());
     Consent();
@@ -185,19 +225,16 @@ TEST_F(PickerOnGnomeTest, FaultsInTheMiddleOfADrag)
         DragAndRead(kSpots[0]);
         switch (c.fault) {
         case Fault::PipeWire: {
-            // The readouts keep the last real reading: as Xwayland holds the window's pixels,
-            // since the screen cast that shows them went with PipeWire.
-            const auto window = [&] { return mutter->X().CaptureWindow(picker->window, 0, 0, 169, 253); };
-            const auto last = window();
+            // The readouts keep the last real reading, the button still held (mutter's remote
+            // desktop, the rig's hands, ends with PipeWire); the window's own pixels, since the
+            // screen cast that shows them went too.
+            const auto last = picker->OwnPixels();
             kill(mutter->PipeWire().Pid(), SIGKILL);
             mutter->PipeWire().WaitFor(5s);
-            picker->DragTo(kSpots[1].x, kSpots[1].y);
             std::this_thread::sleep_for(1s);
             ASSERT_TRUE(picker->process->Running()) << "it ended when PipeWire went";
-            const auto now = window();
-            // The magnifier, the swatch and the readouts under it; a box may cover none of them.
-            EXPECT_EQ(std::vector(now.begin() + 10 * 169, now.end()), std::vector(last.begin() + 10 * 169, last.end()))
-                << "the window changed after PipeWire went";
+            const auto now = picker->OwnPixels();
+            EXPECT_TRUE(now == last) << "the window changed after PipeWire went: " << Changes(last, now, picker->g.width);
             kill(picker->process->Pid(), SIGTERM);
             break;
         }

@@ -7,15 +7,8 @@
 
 namespace testing_support {
 
-// The source column or row a magnifier column or row enlarges: source c's block begins at
-// c * 150 / 18.
-constexpr int SourceOf(int m)
-{
-    int c = 17;
-    while (c * 150 / 18 > m)
-        --c;
-    return c;
-}
+// The source column or row a magnifier column or row shows: floor(m * 18 / 150).
+constexpr int SourceOf(int m) { return m * 18 / 150; }
 // The marker: the ring 75 .. 83 round the centre block.
 constexpr bool OnMarker(int mx, int my)
 {

@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace testing_support {
@@ -44,13 +46,26 @@ struct PickerOnGnome {
     std::uint32_t Swatch() const { return At(8 + 3, 168 + 3); }
     // The pixels of the magnifier (150 x 150, inside its frame at 10, 10), row by row.
     std::vector<std::uint32_t> Magnifier() const { return mutter.Capture(g.x + 10, g.y + 10, 150, 150); }
+    // The window's own pixels as Xwayland holds them, whatever covers it on the screen (a box,
+    // the dialog), or when the screen cast cannot show it.
+    std::vector<std::uint32_t> OwnPixels() const { return mutter.X().CaptureWindow(window, 0, 0, g.width, g.height); }
     // The window with its frame and a margin for the frame's shadow, which the dialog finder
     // leaves alone (the magnifier may show the dialog).
     ScreenBox Box() const { return {g.x - 60, g.y - 80, g.width + 120, g.height + 140}; }
+    // A hand's press: the pointer on the bar a moment before the button goes down (a press
+    // at once after the move reached the window before the pointer had).
     void PressOnBar() const
     {
         mutter.Pointer().Move(g.x + 85, g.y + 180);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         mutter.Pointer().Down();
+    }
+    // A click on the magnifier, which does nothing in the program: its window takes the focus.
+    void Focus() const
+    {
+        mutter.Pointer().Move(g.x + 85, g.y + 85);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        mutter.Pointer().Click();
     }
     // Moves in a few steps from the bar, as a hand does.
     void DragTo(int x, int y) const
@@ -59,10 +74,12 @@ struct PickerOnGnome {
         for (int step = 1; step <= 4; ++step)
             mutter.Pointer().Move(sx + (x - sx) * step / 4, sy + (y - sy) * step / 4);
     }
-    // A press and release on the bar, which opens the portal's dialog the first time in a run.
+    // A press and release on the bar as a hand clicks, held for some ticks of sampling: the
+    // first in a run opens the portal's dialog.
     void ClickOnBar() const
     {
         PressOnBar();
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
         mutter.Pointer().Up();
     }
     // The program's windows other than its own main one: its message boxes.

@@ -74,9 +74,9 @@ bool AnswerPortalDialog(const MutterSession& session, bool share, const ScreenBo
         box = now;
         return settled;
     }, timeoutMs);
+    SavePixels(session.Path(shown ? "portal-dialog.png" : "no-portal-dialog.png"), screen.pixels, kW, kH);
     if (!shown)
         return false;
-    SavePixels(session.Path("portal-dialog.png"), screen.pixels, kW, kH);
     // The header bar: Cancel the first button from its left end, Share the first from its
     // right end; each a run of pixels other than the bar's own grey, which its ends show.
     const int header = box->y + 20, left = box->x + 3, right = box->x + box->width - 4;
