@@ -1,6 +1,7 @@
 // The sampling tick and the eyedropper gesture against a screen of known pixels.
 #include "support/PickerFixture.h"
 #include "support/FakeScreen.h"
+#include "support/ModalBoxes.h"
 
 #include "readouts/Readouts.h"
 
@@ -15,6 +16,7 @@
 
 using namespace vcl;
 using testing_support::FakeScreen;
+using testing_support::ModalBoxes;
 
 namespace {
 
@@ -214,6 +216,88 @@ TEST_F(Sampling, AScreenThatCannotBeReadDrawsNothing)
     screen.unreadable = false;
     Form1->Timer1Timer(Form1->Timer1);
     ExpectReadings({300, 400}, FakeScreen::PatternAt(300, 400));
+}
+
+TEST_F(Sampling, TicksThatCannotReadTheScreenShowNothingNew)
+{
+    // What the user sees of a reading: the magnifier, the swatch and the colour readouts.
+    struct Shown {
+        std::vector<std::uint32_t> magnifier;
+        TColor swatch;
+        std::string red, green, blue, hex;
+        bool operator==(const Shown&) const = default;
+    };
+    const auto shownNow = [] {
+        return Shown{Form1->PaintBox1->Image().Pixels, Form1->Panel1->Color, Form1->RLabel->Caption,
+                     Form1->GLabel->Caption, Form1->BLabel->Caption, Form1->HEXLabel->Caption};
+    };
+    const auto press = [] { Form1->Panel1->MousePressed(mbLeft, ssLeft, {5, 5}); };
+    const auto release = [] { Form1->Panel1->MouseReleased(mbLeft, 0, {5, 5}); };
+    const auto ticksFor = [&](int captures) {
+        const int until = screen.captures + captures;
+        SpinUntil([&] { return screen.captures >= until; }, 10000);
+    };
+
+    struct Case {
+        const char* before;
+        std::function<void()> upToTheFailure;  // ends with the button held
+    };
+    const Case cases[] = {
+        {"no reading ever", press},
+        {"a reading in an earlier hold",
+         [&] {
+             press();
+             ticksFor(3);
+             release();
+             screen.unreadable = true;
+             press();
+         }},
+        {"a reading earlier in the same hold",
+         [&] {
+             press();
+             ticksFor(3);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        delete Form1;
+        Application->CreateForm(Form1);
+        // Each tick notes what the ticks before it left on show, over a drag that moves every tick.
+        std::vector<Shown> seen;
+        const TNotifyEvent tick = Form1->Timer1->OnTimer;
+        Form1->Timer1->OnTimer = [&](TObject* sender) {
+            seen.push_back(shownNow());
+            screen.pointer = {300 + screen.captures, 400};
+            tick(sender);
+        };
+        ModalBoxes boxes({ModalBoxes::Ok});
+        screen.unreadable = false;
+        c.upToTheFailure();
+        screen.unreadable = true;
+        const Shown before = shownNow();
+        seen.clear();
+        ticksFor(30);
+        release();
+        seen.push_back(shownNow());
+
+        EXPECT_GE(seen.size(), 30u);
+        for (std::size_t i = 0; i < seen.size(); ++i)
+            if (seen[i] != before) {
+                ADD_FAILURE() << "after failed tick " << i << " the swatch shows " << std::hex << seen[i].swatch
+                              << " and the readouts " << seen[i].hex << ", where " << before.swatch << " and "
+                              << before.hex << " were shown";
+                break;
+            }
+        EXPECT_EQ(boxes.Opened(), 0) << "a screen that cannot be read is no error to show";
+        EXPECT_EQ(LiveDeviceContexts(), 0);
+
+        // Readable again, the next hold reads the screen.
+        screen.unreadable = false;
+        press();
+        ticksFor(2);
+        release();
+        ExpectReadings(screen.pointer, FakeScreen::PatternAt(screen.pointer.X, screen.pointer.Y));
+    }
 }
 
 TEST_F(Sampling, PressStartsAndReleaseAnywhereStops)
