@@ -2,6 +2,7 @@
 #include "support/PickerFixture.h"
 #include "support/FakeScreen.h"
 #include "support/ModalBoxes.h"
+#include "support/ShownReading.h"
 
 #include "readouts/Readouts.h"
 
@@ -17,6 +18,9 @@
 using namespace vcl;
 using testing_support::FakeScreen;
 using testing_support::ModalBoxes;
+using testing_support::FirstOtherThan;
+using testing_support::NoteEveryTick;
+using testing_support::ShownReading;
 
 namespace {
 
@@ -220,17 +224,6 @@ TEST_F(Sampling, AScreenThatCannotBeReadDrawsNothing)
 
 TEST_F(Sampling, TicksThatCannotReadTheScreenShowNothingNew)
 {
-    // What the user sees of a reading: the magnifier, the swatch and the colour readouts.
-    struct Shown {
-        std::vector<std::uint32_t> magnifier;
-        TColor swatch;
-        std::string red, green, blue, hex;
-        bool operator==(const Shown&) const = default;
-    };
-    const auto shownNow = [] {
-        return Shown{Form1->PaintBox1->Image().Pixels, Form1->Panel1->Color, Form1->RLabel->Caption,
-                     Form1->GLabel->Caption, Form1->BLabel->Caption, Form1->HEXLabel->Caption};
-    };
     const auto press = [] { Form1->Panel1->MousePressed(mbLeft, ssLeft, {5, 5}); };
     const auto release = [] { Form1->Panel1->MouseReleased(mbLeft, 0, {5, 5}); };
     const auto ticksFor = [&](int captures) {
@@ -262,32 +255,23 @@ TEST_F(Sampling, TicksThatCannotReadTheScreenShowNothingNew)
         SCOPED_TRACE(c.before);
         delete Form1;
         Application->CreateForm(Form1);
-        // Each tick notes what the ticks before it left on show, over a drag that moves every tick.
-        std::vector<Shown> seen;
-        const TNotifyEvent tick = Form1->Timer1->OnTimer;
-        Form1->Timer1->OnTimer = [&](TObject* sender) {
-            seen.push_back(shownNow());
-            screen.pointer = {300 + screen.captures, 400};
-            tick(sender);
-        };
+        // A drag that moves on at every tick.
+        std::vector<ShownReading> seen;
+        NoteEveryTick(seen, [&] { screen.pointer = {300 + screen.captures, 400}; });
         ModalBoxes boxes({ModalBoxes::Ok});
         screen.unreadable = false;
         c.upToTheFailure();
         screen.unreadable = true;
-        const Shown before = shownNow();
+        const ShownReading before = ShownReading::Now();
         seen.clear();
         ticksFor(30);
         release();
-        seen.push_back(shownNow());
+        seen.push_back(ShownReading::Now());
 
         EXPECT_GE(seen.size(), 30u);
-        for (std::size_t i = 0; i < seen.size(); ++i)
-            if (seen[i] != before) {
-                ADD_FAILURE() << "after failed tick " << i << " the swatch shows " << std::hex << seen[i].swatch
-                              << " and the readouts " << seen[i].hex << ", where " << before.swatch << " and "
-                              << before.hex << " were shown";
-                break;
-            }
+        if (const ShownReading* other = FirstOtherThan(seen, before))
+            ADD_FAILURE() << "a failed tick left the swatch " << std::hex << other->swatch << " and the readouts "
+                          << other->hex << ", where " << before.swatch << " and " << before.hex << " were shown";
         EXPECT_EQ(boxes.Opened(), 0) << "a screen that cannot be read is no error to show";
         EXPECT_EQ(LiveDeviceContexts(), 0);
 
