@@ -63,7 +63,9 @@ std::optional<std::string> WhyScreenCannotBeRead()
     if (qt::State().wayland)
         return std::nullopt;
     if (platform.startsWith(QLatin1String("wayland")))
-        return qt::WhatTheCompositorLacks(qt::OfferedGlobals()) + works;
+        return qt::WhatTheCompositorLacks(qt::OfferedGlobals())
+                   .value_or("This Wayland session does not let programs read the screen.") +
+               works;
     // Read on Qt's own connection: the capture's own is opened only when sampling starts.
     qt::XcbScreen screen(qt::XcbScreen::Link::Qts);
     const qt::x11::RootScreen* root = screen.Current();
@@ -76,9 +78,14 @@ std::optional<std::string> WhyScreenCannotBeRead()
                "24 or 30.";
     PixelBuffer pixel;
     if (!screen.Capture(Bounds(0, 0, 1, 1), pixel)) {
-        if (IsXwayland(qt::x11::Connection(), root->root))
+        if (IsXwayland(qt::x11::Connection(), root->root)) {
+            // A compositor that reads the screen but cannot have the window (cage) is the reason.
+            const auto offered = qt::OfferedGlobals();
+            if (const auto lacks = qt::WhatTheCompositorLacks(offered); lacks && qt::ReadsTheScreen(offered))
+                return *lacks + works;
             return "This X server is Xwayland, which does not let programs read the screen of the Wayland session." +
                    works;
+        }
         return "This X server does not let programs read its screen. HUEPICK reads the screen on X11 desktops "
                "that allow it.";
     }

@@ -52,7 +52,12 @@ std::vector<std::string> OfferedGlobals()
     return names;
 }
 
-std::string WhatTheCompositorLacks(const std::vector<std::string>& offered)
+bool ReadsTheScreen(const std::vector<std::string>& offered)
+{
+    return std::find(offered.begin(), offered.end(), zwlr_screencopy_manager_v1_interface.name) != offered.end();
+}
+
+std::optional<std::string> WhatTheCompositorLacks(const std::vector<std::string>& offered)
 {
     std::vector<std::string> cannot, lacking;
     for (const Need& need : needs)
@@ -60,10 +65,8 @@ std::string WhatTheCompositorLacks(const std::vector<std::string>& offered)
             cannot.emplace_back(need.lets);
             lacking.push_back(std::string("no ") + need.interface.name);
         }
-    // Nothing offered at all is a compositor that did not answer; everything offered, one that
-    // failed while it was asked.
     if (offered.empty() || lacking.empty())
-        return "This Wayland session does not let programs read the screen.";
+        return std::nullopt;
     return "This Wayland compositor does not let programs " + Listed(cannot, " or ") + ": it offers " +
            Listed(lacking, " and ") + ".";
 }
