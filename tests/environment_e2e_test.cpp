@@ -1,5 +1,7 @@
 // What a user's environment may hold does not change where the program shows itself or what it
-// leaves behind: a toolkit platform named in QT_QPA_PLATFORM, no runtime folder.
+// leaves behind: a toolkit platform named in QT_QPA_PLATFORM, no runtime folder, an X server
+// that goes away.
+#include "support/PickerOnScreen.h"
 #include "support/TemporaryDirectory.h"
 #include "support/XSession.h"
 
@@ -116,4 +118,18 @@ TEST(Environment, WithoutARuntimeFolderNothingIsWritten)
         EXPECT_TRUE(std::filesystem::is_empty(tmp.Path()));
         EXPECT_EQ(Read(log), "");
     }
+}
+
+TEST(Environment, AnXServerThatGoesAwayMidDragEndsTheProgramWithOneLine)
+{
+    XSession x;
+    Picker picker(x);
+    x.ShowPattern(400, 300, 64, 64, Gradient);
+    picker.PressOnBar();
+    picker.DragTo(410, 320);
+    EXPECT_TRUE(Eventually([&] { return picker.Swatch() == Gradient(10, 20); }));
+    kill(x.Server().Pid(), SIGKILL);
+    EXPECT_EQ(picker.process.WaitFor(std::chrono::seconds(20)), 1);
+    EXPECT_EQ(Read(picker.process.Log()), "The X11 connection broke (error 1). Did the X11 server die?\n");
+    // The session fails the test on a sanitizer's report in the program's log as it ends.
 }

@@ -2,6 +2,7 @@
 #include "../core/Dispatch.h"
 #include "QtConvert.h"
 #include "QtDisplay.h"
+#include "QtMessages.h"
 #include "QtSessionBus.h"
 #include "QtToolkit.h"
 #include "RuntimeFolder.h"
@@ -18,6 +19,8 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -84,11 +87,26 @@ protected:
     }
 };
 
+// Qt ends the process with exit() where its display connection breaks (the X server or the
+// compositor gone) while the application is up: the static destructors that exit() runs would
+// take down what the application and its threads still use. The program leaves at once instead.
+void LeaveAtOnceWhileUp()
+{
+    if (qt::state) {
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+}
+
 class QtToolkit final : public Toolkit {
 public:
     explicit QtToolkit(Displays displays) : display_{qt::ChooseDisplay(displays)}, app_(argc_, argv_), sessionEnd_(termination_)
     {
         runtimeFolderWithheld_.reset();
+        // A display that goes away: Qt's line once, and the end at once.
+        qt::TellBrokenConnectionOnce();
+        static const bool leavesAtOnce = std::atexit(LeaveAtOnceWhileUp) == 0;
+        (void)leavesAtOnce;
         // The main form decides when the program ends, not the last window closed.
         QApplication::setQuitOnLastWindowClosed(false);
         state_.sessionBus = bus_.address;
