@@ -15,8 +15,9 @@ WINE_PACKAGES=(wine wine32:i386 fonts-wine libxcursor1:i386 libxi6:i386 libxrand
                libxfixes3:i386 libxcomposite1:i386 libxinerama1:i386 libxxf86vm1:i386)
 TEST_PACKAGES=(xvfb xserver-xephyr openbox i3-wm trayer xdotool xtrace dbus-daemon libgtest-dev libbenchmark-dev imagemagick
                libxcb-xtest0-dev x11-xserver-utils weston xwayland)
-# Headless sway (with swaybar and swaymsg) for the Wayland tests, grim to read its screen.
-TEST_PACKAGES+=(sway grim)
+# Headless sway (with swaybar and swaymsg) for the Wayland tests, grim to read its screen; cage,
+# a compositor without the layer shell, for the start-up box.
+TEST_PACKAGES+=(sway grim cage)
 # Headless mutter with its Xwayland, pipewire and wireplumber, the desktop portal with GNOME's
 # backend, and the rig's own screen-cast reader (GLib's D-Bus and libpipewire).
 TEST_PACKAGES+=(mutter pipewire pipewire-bin wireplumber xdg-desktop-portal xdg-desktop-portal-gnome dbus-bin
