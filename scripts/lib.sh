@@ -4,9 +4,10 @@
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=${HUEPICK_BUILD_DIR:-$ROOT/build}
 
-# What builds and runs HUEPICK (zlib deflates its icons); qt6-wayland is Qt's own platform under
-# the Wayland path, which the package only recommends.
-BUILD_PACKAGES=(cmake g++ make pkg-config zlib1g-dev qt6-base-dev libgl-dev libxcb1-dev libxcb-randr0-dev libxcb-xfixes0-dev libxcb-shm0-dev libxcb-render0-dev libxcb-xinput-dev libwayland-dev wayland-protocols fonts-liberation
+# What builds and runs HUEPICK (zlib deflates its icons; Qt's private headers reach its
+# accessibility bridge); qt6-wayland is Qt's own platform under the Wayland path, which the
+# package only recommends.
+BUILD_PACKAGES=(cmake g++ make pkg-config zlib1g-dev qt6-base-dev qt6-base-private-dev libgl-dev libxcb1-dev libxcb-randr0-dev libxcb-xfixes0-dev libxcb-shm0-dev libxcb-render0-dev libxcb-xinput-dev libwayland-dev wayland-protocols fonts-liberation
                 qt6-wayland)
 # The Windows program: its cross compiler and googletest's sources for its tests, and Wine
 # (32-bit) to check it.

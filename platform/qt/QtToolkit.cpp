@@ -1,5 +1,7 @@
 #include "../core/Backend.h"
 #include "../core/Dispatch.h"
+#include "QtAccessibilityBus.h"
+#include "QtAccessible.h"
 #include "QtConvert.h"
 #include "QtDisplay.h"
 #include "QtMessages.h"
@@ -100,7 +102,8 @@ void LeaveAtOnceWhileUp()
 
 class QtToolkit final : public Toolkit {
 public:
-    explicit QtToolkit(Displays displays) : display_{qt::ChooseDisplay(displays)}, app_(argc_, argv_), sessionEnd_(termination_)
+    explicit QtToolkit(Displays displays) : display_{qt::ChooseDisplay(displays)}, app_(argc_, argv_), sessionEnd_(termination_),
+          accessibility_(bus_.address)
     {
         runtimeFolderWithheld_.reset();
         // A display that goes away: Qt's line once, and the end at once.
@@ -110,6 +113,8 @@ public:
         // The main form decides when the program ends, not the last window closed.
         QApplication::setQuitOnLastWindowClosed(false);
         state_.sessionBus = bus_.address;
+        state_.accessibilityReachable = accessibility_.Reachable();
+        qt::InstallAccessibleForms();
         state_.wayland = std::move(display_.wlroots);
         if (state_.wayland)
             state_.wayland->Watch();
@@ -134,6 +139,7 @@ private:
     std::optional<qt::RuntimeFolderWithheld> runtimeFolderWithheld_{std::in_place};
     ToolkitApplication app_;
     SessionEnd sessionEnd_;
+    qt::AccessibilityBus accessibility_;
     qt::ToolkitState state_;
 };
 
