@@ -1,6 +1,5 @@
 #include "QtAccessibilityBus.h"
 
-#include <QAccessible>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -46,14 +45,19 @@ bool StatusOn(const QDBusMessage& reply)
            properties.value(QStringLiteral("ScreenReaderEnabled")).toBool();
 }
 
-// Starts Qt's bridge on the accessibility bus that AT_SPI_BUS_ADDRESS names. Qt 6.4's bridge
+// Qt's accessibility bridge, made when first asked for.
+QPlatformAccessibility* Bridge()
+{
+    QPlatformIntegration* integration = QGuiApplicationPrivate::platformIntegration();
+    return integration ? integration->accessibility() : nullptr;
+}
+
+// Starts the bridge on the accessibility bus that AT_SPI_BUS_ADDRESS names. Qt 6.4's bridge
 // connects there but tells itself so before it listens, and so never registers: it is told
 // again once the loop runs (later versions do that themselves; twice does no harm).
 void StartBridge()
 {
-    QPlatformIntegration* integration = QGuiApplicationPrivate::platformIntegration();
-    QPlatformAccessibility* bridge = integration ? integration->accessibility() : nullptr;
-    if (auto* object = dynamic_cast<QObject*>(bridge))
+    if (auto* object = dynamic_cast<QObject*>(Bridge()))
         QMetaObject::invokeMethod(object, "enabledChanged", Qt::QueuedConnection, Q_ARG(bool, true));
 }
 
@@ -108,7 +112,8 @@ void AccessibilityBus::AskStatus()
     // Off, the bridge sends nothing more; it keeps answering a reader that still asks.
     auto* watcher = new QDBusPendingCallWatcher(bus_->asyncCall(StatusRequest()), &statusChanged_);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [watcher] {
-        QAccessible::setActive(StatusOn(watcher->reply()));
+        if (QPlatformAccessibility* bridge = Bridge())
+            bridge->setActive(StatusOn(watcher->reply()));
         watcher->deleteLater();
     });
 }
