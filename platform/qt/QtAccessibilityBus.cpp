@@ -16,11 +16,9 @@ namespace vcl::qt {
 
 namespace {
 
-const QString kConnectionName = QStringLiteral("huepick-accessibility");
-const QString kService = QStringLiteral("org.a11y.Bus");
-const QString kPath = QStringLiteral("/org/a11y/bus");
-const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
-const QString kStatus = QStringLiteral("org.a11y.Status");
+// The launcher's object on the session bus, which holds the status and the bus's address.
+constexpr QLatin1StringView kService("org.a11y.Bus"), kPath("/org/a11y/bus"), kStatus("org.a11y.Status");
+constexpr QLatin1StringView kProperties("org.freedesktop.DBus.Properties"), kConnectionName("huepick-accessibility");
 // A bus that does not answer holds up the start for no longer than this.
 constexpr int kTimeoutMs = 1000;
 
