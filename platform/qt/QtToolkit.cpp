@@ -102,8 +102,8 @@ void LeaveAtOnceWhileUp()
 
 class QtToolkit final : public Toolkit {
 public:
-    explicit QtToolkit(Displays displays) : display_{qt::ChooseDisplay(displays)}, app_(argc_, argv_), sessionEnd_(termination_),
-          accessibility_(bus_.address)
+    explicit QtToolkit(Displays displays)
+        : display_{qt::ChooseDisplay(displays)}, app_(argc_, argv_), sessionEnd_(termination_), accessibility_(bus_.address)
     {
         runtimeFolderWithheld_.reset();
         // A display that goes away: Qt's line once, and the end at once.
