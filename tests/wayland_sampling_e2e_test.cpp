@@ -5,7 +5,7 @@
 // above an ordinary window and reads it. Where no capture succeeds, nothing shown changes.
 #include "support/PickerOnScreen.h"
 #include "support/PickerOnSway.h"
-#include "support/ThreadWakeups.h"
+#include "support/ProcFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // HUEPICK's window on headless sway: a layer surface at its place with the form's own pixels,
 // its frame's close box and caption, and the left press that holds the pointer.
 #include "support/PositionColour.h"
+#include "support/ProcFiles.h"
 #include "support/SwaySession.h"
 #include "support/TemporaryDirectory.h"
-#include "support/ThreadWakeups.h"
 #include "support/XSession.h"
 
 #include <QImage>

@@ -1,6 +1,7 @@
 #include "SwaySession.h"
 
 #include "PositionColour.h"
+#include "ProcFiles.h"
 #include "SessionFiles.h"
 #include "XSession.h"
 
@@ -117,11 +118,10 @@ std::string Config(const SwayOptions& options)
 StoppedCompositor::StoppedCompositor(int pid) : pid_(pid)
 {
     kill(pid_, SIGSTOP);
-    // Stopped once its state says so ("T", after the command's name in parentheses).
+    // Stopped once its state says so.
     const auto stopped = [&] {
-        const std::string stat = ReadAll("/proc/" + std::to_string(pid_) + "/stat");
-        const auto end = stat.rfind(") ");
-        return end != std::string::npos && stat.compare(end + 2, 1, "T") == 0;
+        const std::vector<std::string> fields = StatFields(ProcFolder(pid_));
+        return !fields.empty() && fields[0] == "T";
     };
     if (!Eventually(stopped)) {
         kill(pid_, SIGCONT);
