@@ -6,9 +6,9 @@ BUILD=${HUEPICK_BUILD_DIR:-$ROOT/build}
 
 # What builds and runs HUEPICK (zlib deflates its icons; Qt's private headers reach its
 # accessibility bridge); qt6-wayland is Qt's own platform under the Wayland path, which the
-# package only recommends.
+# package only recommends; libpipewire reads the desktop's screen-cast streams on GNOME and KDE.
 BUILD_PACKAGES=(cmake g++ make pkg-config zlib1g-dev qt6-base-dev qt6-base-private-dev libgl-dev libxcb1-dev libxcb-randr0-dev libxcb-xfixes0-dev libxcb-shm0-dev libxcb-render0-dev libxcb-xinput-dev libwayland-dev wayland-protocols fonts-liberation
-                qt6-wayland)
+                qt6-wayland libpipewire-0.3-dev)
 # The Windows program: its cross compiler and googletest's sources for its tests, and Wine
 # (32-bit) to check it.
 WINDOWS_BUILD_PACKAGES=(g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 googletest)

@@ -74,8 +74,9 @@ TEST(ScreenCheck, AWaylandSessionWithoutX11IsToldSo)
                               {"QT_QPA_PLATFORM", ""}},
                              "This Wayland compositor does not let programs read the screen or keep a window above "
                              "the others at a place of its own: it offers no zwlr_screencopy_manager_v1 and no "
-                             "zwlr_layer_shell_v1. HUEPICK reads the screen on X11 desktops and on sway, Hyprland, "
-                             "river, labwc or another wlroots compositor."),
+                             "zwlr_layer_shell_v1. HUEPICK reads the screen on X11 desktops, on GNOME and KDE Plasma "
+                             "with Xwayland and the desktop's ScreenCast portal, and on sway, Hyprland, river, labwc or "
+                             "another wlroots compositor."),
                 ::testing::ExitedWithCode(0), "");
 }
 
@@ -84,10 +85,13 @@ TEST(ScreenCheck, ARootlessXwaylandIsToldSo)
     WaylandSession wayland(true);
     EXPECT_EXIT(CheckInChild({{"DISPLAY", wayland.XDisplay()},
                               {"WAYLAND_DISPLAY", wayland.Socket()},
+                              {"DBUS_SESSION_BUS_ADDRESS", ""},
                               {"XDG_RUNTIME_DIR", wayland.RuntimeDir()},
                               {"QT_QPA_PLATFORM", ""}},
                              "This X server is Xwayland, which does not let programs read the screen of the Wayland "
-                             "session. HUEPICK reads the screen on X11 desktops and on sway, Hyprland, river, labwc or "
+                             "session, and the session offers no ScreenCast portal (org.freedesktop.portal.ScreenCast) "
+                             "to read it through. HUEPICK reads the screen on X11 desktops, on GNOME and KDE Plasma "
+                             "with Xwayland and the desktop's ScreenCast portal, and on sway, Hyprland, river, labwc or "
                              "another wlroots compositor."),
                 ::testing::ExitedWithCode(0), "");
 }
@@ -101,8 +105,9 @@ TEST(ScreenCheck, CageIsToldWhatItLacksOnItsWaylandAndOnItsXwayland)
     // reason is cage's all the same.
     const std::string reason =
         "This Wayland compositor does not let programs keep a window above the others at a place of its own: it "
-        "offers no zwlr_layer_shell_v1. HUEPICK reads the screen on X11 desktops and on sway, Hyprland, river, labwc "
-        "or another wlroots compositor.";
+        "offers no zwlr_layer_shell_v1. HUEPICK reads the screen on X11 desktops, on GNOME and KDE Plasma with "
+        "Xwayland and the desktop's ScreenCast portal, and on sway, Hyprland, river, labwc or another wlroots "
+        "compositor.";
     for (const bool xwayland : {false, true}) {
         auto env = cage->Env(xwayland);
         env["QT_QPA_PLATFORM"] = "";

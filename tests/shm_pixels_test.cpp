@@ -21,14 +21,17 @@ std::vector<std::uint8_t> Buffer(std::uint32_t format, int stride, bool yInvert)
     const std::uint32_t rgb[2][2] = {{0xFF0000, 0x00FF00}, {0x0000FF, 0x102030}};
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stride) * 2, 0xEE);
     const bool redFirst = format == WL_SHM_FORMAT_XBGR8888 || format == WL_SHM_FORMAT_ABGR8888;
+    // BGRX and BGRA keep the padding or alpha in the first byte.
+    const bool paddingFirst = format == WL_SHM_FORMAT_BGRX8888 || format == WL_SHM_FORMAT_BGRA8888;
+    const int red = redFirst ? 0 : paddingFirst ? 1 : 2, blue = redFirst ? 2 : paddingFirst ? 3 : 0;
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 2; ++x) {
             const std::uint32_t c = rgb[yInvert ? 1 - y : y][x];
             std::uint8_t* p = &bytes[static_cast<std::size_t>(y * stride + 4 * x)];
-            p[0] = static_cast<std::uint8_t>(redFirst ? c >> 16 : c);
-            p[1] = static_cast<std::uint8_t>(c >> 8);
-            p[2] = static_cast<std::uint8_t>(redFirst ? c : c >> 16);
-            p[3] = 0x7F;  // alpha or padding: never shown
+            p[paddingFirst ? 0 : 3] = 0x7F;  // alpha or padding: never shown
+            p[red] = static_cast<std::uint8_t>(c >> 16);
+            p[paddingFirst ? 2 : 1] = static_cast<std::uint8_t>(c >> 8);
+            p[blue] = static_cast<std::uint8_t>(c);
         }
     return bytes;
 }
@@ -61,6 +64,7 @@ TEST(ShmPixels, EveryLayoutGivesTheSameOpaquePixels)
     const Case cases[] = {
         {"XRGB8888", WL_SHM_FORMAT_XRGB8888, 8, false},   {"ARGB8888", WL_SHM_FORMAT_ARGB8888, 8, false},
         {"XBGR8888", WL_SHM_FORMAT_XBGR8888, 8, false},   {"ABGR8888", WL_SHM_FORMAT_ABGR8888, 8, false},
+        {"BGRX8888", WL_SHM_FORMAT_BGRX8888, 8, false},   {"BGRA8888", WL_SHM_FORMAT_BGRA8888, 8, false},
         {"y inverted", WL_SHM_FORMAT_XRGB8888, 8, true},  {"padded rows", WL_SHM_FORMAT_ARGB8888, 12, false},
         {"padded, inverted", WL_SHM_FORMAT_XBGR8888, 16, true},
     };

@@ -32,6 +32,9 @@ struct ToolkitState {
     // before the screen, whose capture uses it.
     std::optional<std::unique_ptr<x11::SideConnection>> side;
     std::unique_ptr<ScreenSource> screen;  // made when first asked for
+    // The pixels come from the desktop's ScreenCast portal (on X11, where the start-up check
+    // found an Xwayland whose root cannot be read).
+    bool portal = false;
     // The program's cursor (nullptr: the default), and whether it is on Qt's override stack.
     HCURSOR cursor = nullptr;
     bool cursorOverridden = false;

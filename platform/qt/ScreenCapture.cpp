@@ -1,5 +1,6 @@
 #include "ScreenCapture.h"
 
+#include "portal/PortalScreen.h"
 #include "wayland/WaylandPointer.h"
 #include "wayland/WaylandScreen.h"
 
@@ -249,6 +250,8 @@ ScreenSource& NativeScreen()
     if (!screen && qt::State().wayland)
         screen = std::make_unique<qt::WaylandScreen>(
             [&pointer = qt::State().wayland->ThePointer()] { return pointer.Position(); });
+    if (!screen && qt::State().portal)
+        screen = std::make_unique<qt::portal::PortalScreen>(qt::State().sessionBus);
     if (!screen)
         screen = std::make_unique<qt::XcbScreen>();
     return *screen;

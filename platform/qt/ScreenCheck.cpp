@@ -5,7 +5,9 @@
 #include "QtToolkit.h"
 #include "ScreenCapture.h"
 #include "WaylandOffers.h"
+#include "ScreenPath.h"
 #include "X11.h"
+#include "portal/PortalScreen.h"
 
 #include <QGuiApplication>
 
@@ -59,7 +61,9 @@ bool IsXwayland(xcb_connection_t* c, xcb_window_t root)
 std::optional<std::string> WhyScreenCannotBeRead()
 {
     const QString platform = QGuiApplication::platformName();
-    const std::string works = " HUEPICK reads the screen on X11 desktops and on " + std::string(qt::WlrootsCompositors) + ".";
+    const std::string works = " HUEPICK reads the screen on X11 desktops, on GNOME and KDE Plasma with Xwayland and the desktop's "
+                              "ScreenCast portal, and on " +
+                              std::string(qt::WlrootsCompositors) + ".";
     if (qt::State().wayland)
         return std::nullopt;
     if (platform.startsWith(QLatin1String("wayland")))
@@ -77,15 +81,29 @@ std::optional<std::string> WhyScreenCannotBeRead()
                ") keeps its colours in a form HUEPICK cannot read. HUEPICK reads TrueColor screens of depth 15, 16, "
                "24 or 30.";
     PixelBuffer pixel;
-    if (!screen.Capture(Bounds(0, 0, 1, 1), pixel)) {
-        if (IsXwayland(qt::x11::Connection(), root->root)) {
-            // A compositor that reads the screen but cannot have the window (cage) is the reason.
-            const auto offered = qt::OfferedGlobals();
-            if (const auto lacks = qt::WhatTheCompositorLacks(offered); lacks && qt::ReadsTheScreen(offered))
-                return *lacks + works;
-            return "This X server is Xwayland, which does not let programs read the screen of the Wayland session." +
-                   works;
-        }
+    qt::ScreenOffers offers;
+    offers.rootReadable = screen.Capture(Bounds(0, 0, 1, 1), pixel);
+    offers.xwayland = !offers.rootReadable && IsXwayland(qt::x11::Connection(), root->root);
+    if (offers.xwayland) {
+        // A compositor that reads the screen but cannot have the window (cage) is the reason.
+        const auto offered = qt::OfferedGlobals();
+        if (const auto lacks = qt::WhatTheCompositorLacks(offered); lacks && qt::ReadsTheScreen(offered))
+            return *lacks + works;
+        offers.screenCast = qt::portal::ScreenCastVersion(qt::State().sessionBus);
+    }
+    const std::string xwayland = "This X server is Xwayland, which does not let programs read the screen of the "
+                                 "Wayland session";
+    switch (qt::ChooseScreenPath(offers)) {
+    case qt::ScreenPath::X11: break;
+    case qt::ScreenPath::Portal: qt::State().portal = true; break;
+    case qt::ScreenPath::NoPortal:
+        return xwayland + ", and the session offers no ScreenCast portal (org.freedesktop.portal.ScreenCast) to "
+                          "read it through." + works;
+    case qt::ScreenPath::OldPortal:
+        return xwayland + ", and the session's ScreenCast portal is version " + std::to_string(offers.screenCast) +
+               "; HUEPICK reads the screen through version " + std::to_string(qt::kLeastScreenCast) + " or later." +
+               works;
+    case qt::ScreenPath::Unreadable:
         return "This X server does not let programs read its screen. HUEPICK reads the screen on X11 desktops "
                "that allow it.";
     }

@@ -4,17 +4,29 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace vcl::qt::wayland {
 
 namespace {
 
-bool RedFirst(std::uint32_t format) { return format == WL_SHM_FORMAT_XBGR8888 || format == WL_SHM_FORMAT_ABGR8888; }
+// Where red, green and blue lie in a pixel's four bytes; nothing for a format not decoded.
+struct ByteOrder {
+    int red, green, blue;
+};
 
-// The 32-bit formats the capture decodes: XRGB, ARGB, XBGR, ABGR 8888.
-bool Decodable(std::uint32_t format)
+std::optional<ByteOrder> OrderOf(std::uint32_t format)
 {
-    return format == WL_SHM_FORMAT_XRGB8888 || format == WL_SHM_FORMAT_ARGB8888 || RedFirst(format);
+    // wl_shm formats are little-endian words: XRGB is B, G, R, X in memory.
+    switch (format) {
+    case WL_SHM_FORMAT_XRGB8888:
+    case WL_SHM_FORMAT_ARGB8888: return ByteOrder{2, 1, 0};
+    case WL_SHM_FORMAT_XBGR8888:
+    case WL_SHM_FORMAT_ABGR8888: return ByteOrder{0, 1, 2};
+    case WL_SHM_FORMAT_BGRX8888:
+    case WL_SHM_FORMAT_BGRA8888: return ByteOrder{1, 2, 3};
+    default: return std::nullopt;
+    }
 }
 
 bool QuarterTurn(std::uint32_t transform) { return transform & 1; }
@@ -52,7 +64,7 @@ Orientation Orient(const ShmLayout& l)
 
 bool Readable(const ShmLayout& layout)
 {
-    return Decodable(layout.format) && layout.width > 0 && layout.height > 0 &&
+    return OrderOf(layout.format) && layout.width > 0 && layout.height > 0 &&
            layout.stride / 4 >= layout.width &&
            std::int64_t{layout.stride} * layout.height <= std::numeric_limits<std::int32_t>::max();
 }
@@ -67,7 +79,7 @@ bool CopyShmPixels(const std::uint8_t* data, const ShmLayout& layout, const std:
 {
     if (!Readable(layout))
         return false;
-    const bool swap = RedFirst(layout.format);
+    const ByteOrder order = *OrderOf(layout.format);
     const Orientation o = Orient(layout);
     for (int y = 0; y < out.Height; ++y) {
         if (rows[static_cast<std::size_t>(y)] < 0)
@@ -77,10 +89,9 @@ bool CopyShmPixels(const std::uint8_t* data, const ShmLayout& layout, const std:
             const int column = columns[static_cast<std::size_t>(x)];
             if (column < 0)
                 continue;
-            // wl_shm formats are little-endian words: XRGB is B, G, R, X in memory.
             const std::uint8_t* s = row + o.perColumn * column;
-            const std::uint32_t red = swap ? s[0] : s[2], blue = swap ? s[2] : s[0];
-            out.At(x, y) = 0xFF000000u | (red << 16) | (std::uint32_t{s[1]} << 8) | blue;
+            out.At(x, y) = 0xFF000000u | (std::uint32_t{s[order.red]} << 16) | (std::uint32_t{s[order.green]} << 8) |
+                           s[order.blue];
         }
     }
     return true;

@@ -17,7 +17,7 @@ struct ShmLayout {
     std::uint32_t transform = 0;
 };
 
-// Whether a buffer of this layout can be read: XRGB, ARGB, XBGR or ABGR 8888, rows that hold
+// Whether a buffer of this layout can be read: XRGB, ARGB, XBGR, ABGR, BGRX or BGRA 8888, rows that hold
 // the width, and a size one wl_shm pool can have. The compositor chooses the layout.
 bool Readable(const ShmLayout& layout);
 
