@@ -149,6 +149,15 @@ TEST_F(InTheTray, TheCloseBoxOnlyHides)
     EXPECT_TRUE(Eventually([&] { return x.IsViewable(window); }));
 }
 
+TEST_F(InTheTray, WithNoNotificationAreaTheCloseBoxEndsTheProgram)
+{
+    // No XEmbed tray, and no session bus for a StatusNotifier watcher: nothing could show the
+    // window again.
+    Start(false);
+    x.RequestClose(window);
+    EXPECT_EQ(picker->WaitFor(5000ms), 0);
+}
+
 TEST_F(InTheTray, ADoubleClickRemovesTheIconAndEndsTheProgram)
 {
     Start();

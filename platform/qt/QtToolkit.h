@@ -13,6 +13,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +45,9 @@ struct ToolkitState {
     bool lastPressHeld = false;
     // Atoms of Qt's X connection by name, interned once each.
     std::unordered_map<std::string, xcb_atom_t> atoms;
+    // Whether the tray icon has a notification area to show in (an XEmbed tray or a
+    // StatusNotifier watcher); unset while there is no tray icon.
+    std::function<bool()> trayHost;
     // The session bus the desktop named, for the tray icon alone; empty for none.
     std::string sessionBus;
     // Whether Qt's accessibility bridge has a bus to talk on, and the object it was given for

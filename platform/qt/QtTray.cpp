@@ -32,7 +32,11 @@ public:
             default: break;
             }
         });
+        qt::State().trayHost = [this] { return xembedTray_.Present() || item_.WatcherPresent(); };
     }
+    ~QtTrayPeer() override { qt::State().trayHost = nullptr; }
+    QtTrayPeer(const QtTrayPeer&) = delete;
+    QtTrayPeer& operator=(const QtTrayPeer&) = delete;
     void SetIcon(const PixelBuffer& icon) override
     {
         if (icon.Width <= 0)

@@ -117,9 +117,15 @@ void FormWindow::exposeEvent(QExposeEvent*)
 
 void FormWindow::closeEvent(QCloseEvent* event)
 {
-    // The form decides; the window only reports the request.
+    // The form decides; the window only reports the request. Where no notification area
+    // could show the icon, nothing would show the main form again or end the program: its
+    // close box ends it.
     event->ignore();
-    dispatch::CloseRequested(form_);
+    const auto& trayHost = qt::State().trayHost;
+    if (trayHost && !trayHost() && Application && &form_ == Application->MainForm())
+        dispatch::EndProgram();
+    else
+        dispatch::CloseRequested(form_);
 }
 
 void FormWindow::moveEvent(QMoveEvent*)
