@@ -10,6 +10,7 @@
 #include "RuntimeFolder.h"
 #include "TerminationSignal.h"
 #include "X11.h"
+#include "X11PaletteBox.h"
 
 #include <vcl/Forms.h>
 
@@ -235,8 +236,19 @@ int ShowMessageBox(const std::string& title, const std::string& text, TMsgDlgTyp
     CentredMessageBox box(icon, qt::ToQString(title), qt::ToQString(text), QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
     box.setTextFormat(Qt::PlainText);
+    const bool skipTaskbar = Application && Application->IsToolWindow();
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        switch (qt::ShowWhereQtCannotPaint(box, skipTaskbar)) {
+        case qt::PaletteBox::NotNeeded:
+            break;
+        case qt::PaletteBox::Shown:
+            return mrOk;
+        case qt::PaletteBox::CannotShow:
+            std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+            return mrOk;
+        }
     if (Application)
-        qt::x11::SetSkipTaskbarBeforeMap(static_cast<xcb_window_t>(box.winId()), Application->IsToolWindow());
+        qt::x11::SetSkipTaskbarBeforeMap(static_cast<xcb_window_t>(box.winId()), skipTaskbar);
     return box.exec() == QMessageBox::Ok ? mrOk : mrCancel;
 }
 
