@@ -1,23 +1,29 @@
 // What sampling costs the running program and the X server, tick by tick, next to the program
 // as it was before the layer painted its own windows, to gpick at its own rate, and to a
 // process that only wakes every 10 ms. Each runs on its own Xvfb 1920 x 1080 with openbox,
-// over the same pattern, with the same pointer mover (one XTest move every 10 ms); the
-// figures are medians over the rounds, and the ratios are between figures of this one run.
+// over the same pattern, with the same pointer mover (one XTest move every 10 ms). The
+// programs of a round run side by side, each phase in the same seconds for all of them, so
+// every ratio compares one moment; only their starts are timed one after the other, in turns
+// first. The figures are medians over the rounds. CPU and wake-ups are summed over every thread.
 //
-//   drag_cost TODAY_BINARY [ROUNDS [SECONDS]]        (default 3 rounds of 5 s a phase)
+//   drag_cost THEN_BINARY [ROUNDS [SECONDS]]        (default 3 rounds of 5 s a phase)
+#include "support/ProcFiles.h"
 #include "support/XSession.h"
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,58 +32,19 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-struct Usage {
-    double cpu = 0;      // seconds, all threads
-    double wakeups = 0;  // voluntary context switches of all threads: each is a wake from a wait
-};
+constexpr double kTick = 0.010;  // seconds: the program's sampling interval
 
-// CPU time and wake-ups summed over every thread, from the scheduler's own nanosecond counts.
-Usage UsageOf(pid_t pid)
+// Runs the calls at once, each on a thread of its own, and returns when all have.
+void Together(const std::vector<std::function<void()>>& calls)
 {
-    Usage u;
-    std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-        std::ifstream schedstat(task.path() / "schedstat");
-        double runNs = 0;
-        if (schedstat >> runNs)
-            u.cpu += runNs / 1e9;
-        std::ifstream status(task.path() / "status");
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
-                u.wakeups += std::stod(line.substr(24));
-    }
-    return u;
+    std::vector<std::thread> threads;
+    for (const auto& call : calls)
+        threads.emplace_back(call);
+    for (std::thread& t : threads)
+        t.join();
 }
 
-Usage operator-(const Usage& a, const Usage& b) { return {a.cpu - b.cpu, a.wakeups - b.wakeups}; }
-
-std::string PeakMemoryKb(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0)
-            return line.substr(line.find_first_not_of(" \t", 6));
-    return "?";
-}
-
-// One phase: what the program and the server used over it, and how long it took.
-struct Phase {
-    Usage program, server;
-    double seconds = 0;
-};
-
-template <class Body>
-Phase Measure(pid_t program, const XSession& x, Body body)
-{
-    const Usage p0 = UsageOf(program), s0 = UsageOf(x.Server().Pid());
-    const auto start = Clock::now();
-    body();
-    Phase phase;
-    phase.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    phase.program = UsageOf(program) - p0;
-    phase.server = UsageOf(x.Server().Pid()) - s0;
-    return phase;
-}
+std::uint32_t Pattern(int px, int py) { return static_cast<std::uint32_t>(px << 16 | py << 8 | 0x40); }
 
 // One XTest move every 10 ms over the pattern, for the phase's length.
 void MovePointer(const XSession& x, int seconds)
@@ -89,78 +56,88 @@ void MovePointer(const XSession& x, int seconds)
     Run(moves, x.Env());
 }
 
-std::uint32_t Pattern(int px, int py) { return static_cast<std::uint32_t>(px << 16 | py << 8 | 0x40); }
+// A program on an Xvfb of its own, over the pattern.
+struct Contender {
+    Contender() : x({.screen = "1920x1080x24"}) { x.ShowPattern(500, 300, 300, 300, Pattern); }
+    ThreadsUsage Program() const { return UsageOf(process->Pid()); }
+    ThreadsUsage Server() const { return UsageOf(x.Server().Pid()); }
 
-struct PickerRun {
-    Phase moving, still, idle, idleMoving;
-    std::string peakMemory;
-    // From the start until its window is on screen: wall time, and the CPU it used meanwhile.
-    double startSeconds = 0, startCpu = 0;
+    XSession x;
+    std::unique_ptr<Process> process;
 };
 
-// A HUEPICK binary: pressed on its swatch bar, dragged, held still, released and left idle,
-// then idle with the pointer moving.
-std::optional<PickerRun> RunPicker(const std::string& binary, int seconds)
-{
-    XSession x({.screen = "1920x1080x24"});
-    x.ShowPattern(500, 300, 300, 300, Pattern);
-    const auto start = Clock::now();
-    Process picker({binary}, x.Env());
-    const auto w = x.WaitForClient("HUEPICK", picker.Pid());
-    if (!w || !Eventually([&] { return x.IsViewable(*w); }))
-        return std::nullopt;
-    PickerRun run;
-    run.startSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-    run.startCpu = UsageOf(picker.Pid()).cpu;
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const WindowGeometry g = x.Geometry(*w);
-    x.MouseMove(g.x + 85, g.y + 180);
-    x.MouseDown(1);
-    x.MouseMove(520, 320);
-    run.moving = Measure(picker.Pid(), x, [&] { MovePointer(x, seconds); });
-    run.still = Measure(picker.Pid(), x, [&] { std::this_thread::sleep_for(std::chrono::seconds(seconds)); });
-    x.MouseUp(1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    run.idle = Measure(picker.Pid(), x, [&] { std::this_thread::sleep_for(std::chrono::seconds(seconds)); });
-    // What the server spends on the mover alone, with the program idle.
-    run.idleMoving = Measure(picker.Pid(), x, [&] { MovePointer(x, seconds); });
-    run.peakMemory = PeakMemoryKb(picker.Pid());
-    return run;
-}
+// What a contender's program and server used over a phase.
+struct Used {
+    ThreadsUsage program, server;
+};
 
-// gpick at its default rate, with a HOME of its own: the pointer moving over the pattern.
-std::optional<Phase> RunGpick(int seconds)
-{
-    XSession x({.screen = "1920x1080x24"});
-    x.ShowPattern(500, 300, 300, 300, Pattern);
-    Process gpick({"gpick"}, [&] {
-        auto env = x.Env();
-        env["HOME"] = x.Path("gpick-home");
-        std::filesystem::create_directories(env["HOME"]);
-        return env;
-    }());
-    if (!x.WaitForClient("New palette - Gpick", gpick.Pid()))
-        return std::nullopt;
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    return Measure(gpick.Pid(), x, [&] { MovePointer(x, seconds); });
-}
-
-// A process that does nothing but wake every 10 ms: the floor under any 10 ms tick.
-double EmptyWakeupCpu(int seconds)
-{
-    const pid_t child = fork();
-    if (child == 0) {
-        const auto end = Clock::now() + std::chrono::seconds(seconds) + std::chrono::milliseconds(300);
-        while (Clock::now() < end)
+// A process that does nothing but wake every 10 ms, the floor under any 10 ms tick; ended by
+// its PID when it goes.
+class EmptyWaker {
+public:
+    EmptyWaker() : pid_(fork())
+    {
+        if (pid_ != 0)
+            return;
+        prctl(PR_SET_PDEATHSIG, SIGKILL);  // gone also where the benchmark is killed
+        for (;;)
             poll(nullptr, 0, 10);
-        _exit(0);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    const Usage before = UsageOf(child);
-    std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    const Usage used = UsageOf(child) - before;
-    waitpid(child, nullptr, 0);
-    return used.wakeups > 0 ? used.cpu / used.wakeups : 0;
+    ~EmptyWaker()
+    {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    EmptyWaker(const EmptyWaker&) = delete;
+    EmptyWaker& operator=(const EmptyWaker&) = delete;
+    pid_t Pid() const { return pid_; }
+
+private:
+    pid_t pid_;
+};
+
+// One phase for every contender at once: what each used over the same seconds, and how long
+// it took.
+struct Phase {
+    std::vector<Used> used;
+    ThreadsUsage floor;
+    double seconds = 0;
+};
+
+Phase Measure(const std::vector<Contender*>& all, const EmptyWaker& floor, const std::function<void()>& body)
+{
+    std::vector<Used> before;
+    for (const Contender* c : all)
+        before.push_back({c->Program(), c->Server()});
+    const ThreadsUsage floorBefore = UsageOf(floor.Pid());
+    const auto start = Clock::now();
+    body();
+    Phase phase;
+    phase.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    for (std::size_t i = 0; i < all.size(); ++i)
+        phase.used.push_back({all[i]->Program() - before[i].program, all[i]->Server() - before[i].server});
+    phase.floor = UsageOf(floor.Pid()) - floorBefore;
+    return phase;
+}
+
+// The time from a HUEPICK's start until its window shows, wall and CPU.
+bool WaitForPicker(const Contender& c, Clock::time_point start, double& wallMs, double& cpuMs)
+{
+    const auto w = c.x.WaitForClient("HUEPICK", c.process->Pid());
+    if (!w || !Eventually([&] { return c.x.IsViewable(*w); }))
+        return false;
+    wallMs = std::chrono::duration<double>(Clock::now() - start).count() * 1000;
+    cpuMs = c.Program().cpuSeconds * 1000;
+    return true;
+}
+
+void PressOnTheBar(const Contender& c)
+{
+    const auto w = c.x.WaitForClient("HUEPICK", c.process->Pid());
+    const WindowGeometry g = c.x.Geometry(*w);
+    c.x.MouseMove(g.x + 85, g.y + 180);
+    c.x.MouseDown(1);
+    c.x.MouseMove(520, 320);
 }
 
 double Median(std::vector<double> v)
@@ -176,85 +153,122 @@ double Median(std::vector<double> v)
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: drag_cost TODAY_BINARY [ROUNDS [SECONDS]]\n");
+        std::fprintf(stderr, "usage: drag_cost THEN_BINARY [ROUNDS [SECONDS]]\n");
         return 2;
     }
-    const std::string today = argv[1];
+    const std::string then = argv[1];
     const int rounds = argc > 2 ? std::stoi(argv[2]) : 3;
     const int seconds = argc > 3 ? std::stoi(argv[3]) : 5;
+    const auto sleep = [&] { std::this_thread::sleep_for(std::chrono::seconds(seconds)); };
 
     // Figures by name, one value a round.
     std::map<std::string, std::vector<double>> figures;
     std::map<std::string, std::string> memory;
+    const char* names[] = {"then", "now"};
     for (int round = 0; round < rounds; ++round) {
-        for (const auto& [name, binary] : {std::pair<std::string, std::string>{"today", today}, {"now", HUEPICK_BINARY}}) {
-            const auto run = RunPicker(binary, seconds);
-            if (!run) {
-                std::fprintf(stderr, "%s did not start\n", binary.c_str());
-                return 1;
-            }
-            // The timer ticks every 10 ms while held.
-            const auto perTick = [](const Phase& p, double value) { return value * 1000 / (p.seconds / 0.010); };
-            figures[name + " moving cpu"].push_back(perTick(run->moving, run->moving.program.cpu));
-            figures[name + " moving server"].push_back(perTick(run->moving, run->moving.server.cpu));
-            figures[name + " moving wakeups"].push_back(run->moving.program.wakeups / (run->moving.seconds / 0.010));
-            figures[name + " moving cpu-s/s"].push_back(run->moving.program.cpu / run->moving.seconds);
-            figures[name + " still cpu"].push_back(perTick(run->still, run->still.program.cpu));
-            figures[name + " still server"].push_back(perTick(run->still, run->still.server.cpu));
-            figures[name + " still wakeups"].push_back(run->still.program.wakeups / (run->still.seconds / 0.010));
-            figures[name + " idle wakeups"].push_back(run->idle.program.wakeups);
-            figures[name + " mover server"].push_back(perTick(run->idleMoving, run->idleMoving.server.cpu));
-            figures[name + " start ms"].push_back(run->startSeconds * 1000);
-            figures[name + " start cpu ms"].push_back(run->startCpu * 1000);
-            memory[name] = run->peakMemory;
+        Contender pickers[2], gpick;
+        const std::vector<Contender*> all = {&pickers[0], &pickers[1], &gpick};
+        EmptyWaker floor;
+
+        // The programs start one after the other, in turns first (each start is timed alone);
+        // gpick with a HOME of its own.
+        bool started[2] = {false, false};
+        double startMs[2] = {}, startCpuMs[2] = {};
+        for (const int i : {round % 2, 1 - round % 2}) {
+            const auto start = Clock::now();
+            pickers[i].process = std::make_unique<Process>(std::vector<std::string>{i ? HUEPICK_BINARY : then},
+                                                           pickers[i].x.Env());
+            started[i] = WaitForPicker(pickers[i], start, startMs[i], startCpuMs[i]);
         }
-        const auto gpick = RunGpick(seconds);
-        if (!gpick) {
-            std::fprintf(stderr, "gpick did not start\n");
+        auto gpickEnv = gpick.x.Env();
+        gpickEnv["HOME"] = gpick.x.Path("gpick-home");
+        std::filesystem::create_directories(gpickEnv["HOME"]);
+        gpick.process = std::make_unique<Process>(std::vector<std::string>{"gpick"}, gpickEnv);
+        if (!started[0] || !started[1] || !gpick.x.WaitForClient("New palette - Gpick", gpick.process->Pid())) {
+            std::fprintf(stderr, "%s did not start\n", !started[0] ? then.c_str() : !started[1] ? HUEPICK_BINARY : "gpick");
             return 1;
         }
-        figures["gpick cpu-s/s"].push_back(gpick->program.cpu / gpick->seconds);
-        figures["gpick server cpu-s/s"].push_back(gpick->server.cpu / gpick->seconds);
-        figures["gpick wakeups/s"].push_back(gpick->program.wakeups / gpick->seconds);
-        figures["floor"].push_back(EmptyWakeupCpu(seconds) * 1000);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+
+        // Pressed on the swatch bar, dragged (gpick follows the pointer at its own rate), held
+        // still, released and left idle, then idle with the pointer moving.
+        for (const Contender& c : pickers)
+            PressOnTheBar(c);
+        const Phase moving = Measure(all, floor, [&] {
+            Together({[&] { MovePointer(pickers[0].x, seconds); }, [&] { MovePointer(pickers[1].x, seconds); },
+                      [&] { MovePointer(gpick.x, seconds); }});
+        });
+        const Phase still = Measure(all, floor, sleep);
+        for (const Contender& c : pickers)
+            c.x.MouseUp(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const Phase idle = Measure(all, floor, sleep);
+        // What the server spends on the mover alone, with the program idle.
+        const Phase idleMoving = Measure(all, floor, [&] {
+            Together({[&] { MovePointer(pickers[0].x, seconds); }, [&] { MovePointer(pickers[1].x, seconds); }});
+        });
+
+        for (int i = 0; i < 2; ++i) {
+            const std::string name = names[i];
+            // The timer ticks every 10 ms while held.
+            const auto perTick = [](const Phase& p, double value) { return value / (p.seconds / kTick); };
+            figures[name + " moving cpu"].push_back(perTick(moving, moving.used[i].program.cpuSeconds) * 1000);
+            figures[name + " moving server"].push_back(perTick(moving, moving.used[i].server.cpuSeconds) * 1000);
+            figures[name + " moving wakeups"].push_back(perTick(moving, static_cast<double>(moving.used[i].program.wakeups)));
+            figures[name + " moving cpu-s/s"].push_back(moving.used[i].program.cpuSeconds / moving.seconds);
+            figures[name + " still cpu"].push_back(perTick(still, still.used[i].program.cpuSeconds) * 1000);
+            figures[name + " still server"].push_back(perTick(still, still.used[i].server.cpuSeconds) * 1000);
+            figures[name + " still wakeups"].push_back(perTick(still, static_cast<double>(still.used[i].program.wakeups)));
+            figures[name + " idle wakeups"].push_back(static_cast<double>(idle.used[i].program.wakeups));
+            figures[name + " mover server"].push_back(perTick(idleMoving, idleMoving.used[i].server.cpuSeconds) * 1000);
+            figures[name + " start ms"].push_back(startMs[i]);
+            figures[name + " start cpu ms"].push_back(startCpuMs[i]);
+            memory[name] = StatusValue(ProcFolder(pickers[i].process->Pid()), "VmHWM");
+        }
+        figures["gpick cpu-s/s"].push_back(moving.used[2].program.cpuSeconds / moving.seconds);
+        figures["gpick server cpu-s/s"].push_back(moving.used[2].server.cpuSeconds / moving.seconds);
+        figures["gpick wakeups/s"].push_back(static_cast<double>(moving.used[2].program.wakeups) / moving.seconds);
+        if (moving.floor.wakeups > 0)
+            figures["floor"].push_back(moving.floor.cpuSeconds * 1000 / static_cast<double>(moving.floor.wakeups));
     }
     const auto m = [&](const std::string& name) { return Median(figures[name]); };
+    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
 
-    std::printf("\nMedians of %d rounds of %d s a phase; CPU in ms per 10 ms tick unless said otherwise.\n\n", rounds,
-                seconds);
-    std::printf("| | today | now | now / today | goal |\n|---|---|---|---|---|\n");
-    const auto row = [&](const char* what, const std::string& key, const char* goal) {
-        const double before = m("today " + key), after = m("now " + key);
-        std::printf("| %s | %.3f | %.3f | %.2f | %s |\n", what, before, after, before > 0 ? after / before : 0.0, goal);
+    std::printf("\nthen: %s; now: this build. Medians of %d rounds of %d s a phase, the programs side by side.\n\n",
+                then.c_str(), rounds, seconds);
+    std::printf("| | unit | then | now | now / then | goal |\n|---|---|---|---|---|---|\n");
+    const auto row = [&](const char* what, const char* unit, const std::string& key, const char* goal) {
+        const double before = m("then " + key), after = m("now " + key);
+        std::printf("| %s | %s | %.3f | %.3f | %.2f | %s |\n", what, unit, before, after, ratio(after, before), goal);
     };
-    row("program CPU per tick, pointer moving", "moving cpu", "<= 0.30");
-    row("X server CPU per tick, pointer moving", "moving server", "<= 0.5");
-    row("wake-ups per tick, pointer moving", "moving wakeups", "");
-    row("program CPU per tick, pointer still", "still cpu", "");
-    row("X server CPU per tick, pointer still", "still server", "");
-    row("wake-ups per tick, pointer still", "still wakeups", "");
-    row("wake-ups idle after the release, per phase", "idle wakeups", "0");
-    std::printf("| peak memory (VmHWM) | %s | %s | | no more |\n", memory["today"].c_str(), memory["now"].c_str());
-    row("start-up until the window shows, wall ms", "start ms", "no more");
-    row("start-up until the window shows, CPU ms", "start cpu ms", "no more");
+    row("program CPU per tick, pointer moving", "ms", "moving cpu", "<= 0.30");
+    row("X server CPU per tick, pointer moving", "ms", "moving server", "<= 0.5");
+    row("wake-ups per tick, pointer moving", "wake-ups", "moving wakeups", "");
+    row("program CPU per tick, pointer still", "ms", "still cpu", "");
+    row("X server CPU per tick, pointer still", "ms", "still server", "");
+    row("wake-ups per tick, pointer still", "wake-ups", "still wakeups", "");
+    row("wake-ups idle after the release, one phase", "wake-ups", "idle wakeups", "0");
+    std::printf("| peak memory (VmHWM) | | %s | %s | | no more |\n", memory["then"].c_str(), memory["now"].c_str());
+    row("start-up until the window shows, wall", "ms", "start ms", "no more");
+    row("start-up until the window shows, CPU", "ms", "start cpu ms", "no more");
     // The server's share that sampling adds: moving with the program sampling, less the mover alone.
-    const double moverToday = m("today mover server"), moverNow = m("now mover server");
-    const double addedToday = m("today moving server") - moverToday, addedNow = m("now moving server") - moverNow;
-    std::printf("| X server CPU per tick, the pointer mover alone (program idle) | %.3f | %.3f | | |\n", moverToday,
+    const double moverThen = m("then mover server"), moverNow = m("now mover server");
+    const double addedThen = m("then moving server") - moverThen, addedNow = m("now moving server") - moverNow;
+    std::printf("| X server CPU per tick, the pointer mover alone (program idle) | ms | %.3f | %.3f | | |\n", moverThen,
                 moverNow);
-    std::printf("| X server CPU per tick that sampling adds, pointer moving | %.3f | %.3f | %.2f | |\n", addedToday,
-                addedNow, addedToday > 0 ? addedNow / addedToday : 0.0);
-    const double floor = m("floor");
-    std::printf("\n| | measured | ratio | goal |\n|---|---|---|---|\n");
-    std::printf("| empty 10 ms wake-up (floor), CPU per wake | %.3f ms | | |\n", floor);
-    std::printf("| still tick now / floor | | %.2f | <= 2 |\n", floor > 0 ? m("now still cpu") / floor : 0.0);
-    std::printf("| still tick today / floor | | %.2f | |\n", floor > 0 ? m("today still cpu") / floor : 0.0);
-    std::printf("| gpick CPU-s per s, pointer moving (its own rate) | %.3f | | |\n", m("gpick cpu-s/s"));
-    std::printf("| gpick X server CPU-s per s | %.3f | | |\n", m("gpick server cpu-s/s"));
-    std::printf("| gpick wake-ups per s | %.0f | | |\n", m("gpick wakeups/s"));
-    std::printf("| HUEPICK now CPU-s per s, pointer moving | %.3f | %.2f x gpick | <= 0.45 |\n", m("now moving cpu-s/s"),
-                m("gpick cpu-s/s") > 0 ? m("now moving cpu-s/s") / m("gpick cpu-s/s") : 0.0);
-    std::printf("| HUEPICK today CPU-s per s, pointer moving | %.3f | %.2f x gpick | |\n", m("today moving cpu-s/s"),
-                m("gpick cpu-s/s") > 0 ? m("today moving cpu-s/s") / m("gpick cpu-s/s") : 0.0);
+    std::printf("| X server CPU per tick that sampling adds, pointer moving | ms | %.3f | %.3f | %.2f | |\n", addedThen,
+                addedNow, ratio(addedNow, addedThen));
+    const double floor = m("floor"), gpickCpu = m("gpick cpu-s/s");
+    std::printf("\n| | unit | measured | ratio | goal |\n|---|---|---|---|---|\n");
+    std::printf("| empty 10 ms wake-up (the floor), CPU per wake | ms | %.3f | | |\n", floor);
+    std::printf("| still tick now / floor | | | %.2f | <= 2 |\n", ratio(m("now still cpu"), floor));
+    std::printf("| still tick then / floor | | | %.2f | |\n", ratio(m("then still cpu"), floor));
+    std::printf("| gpick CPU, pointer moving (its own rate) | CPU-s per s | %.3f | | |\n", gpickCpu);
+    std::printf("| gpick's X server CPU | CPU-s per s | %.3f | | |\n", m("gpick server cpu-s/s"));
+    std::printf("| gpick wake-ups | per s | %.0f | | |\n", m("gpick wakeups/s"));
+    std::printf("| HUEPICK now CPU, pointer moving | CPU-s per s | %.3f | %.2f x gpick | <= 0.45 |\n",
+                m("now moving cpu-s/s"), ratio(m("now moving cpu-s/s"), gpickCpu));
+    std::printf("| HUEPICK then CPU, pointer moving | CPU-s per s | %.3f | %.2f x gpick | |\n", m("then moving cpu-s/s"),
+                ratio(m("then moving cpu-s/s"), gpickCpu));
     return 0;
 }

@@ -4,10 +4,10 @@
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=${HUEPICK_BUILD_DIR:-$ROOT/build}
 
-# What builds and runs HUEPICK (zlib deflates its icons); qt6-wayland is Qt's own platform under
-# the Wayland path, which the package only recommends; libpipewire reads the desktop's screen-cast
-# streams on GNOME and KDE.
-BUILD_PACKAGES=(cmake g++ make pkg-config zlib1g-dev qt6-base-dev libgl-dev libxcb1-dev libxcb-randr0-dev libxcb-xfixes0-dev libxcb-shm0-dev libxcb-render0-dev libxcb-xinput-dev libwayland-dev wayland-protocols fonts-liberation
+# What builds and runs HUEPICK (zlib deflates its icons; Qt's private headers reach its
+# accessibility bridge); qt6-wayland is Qt's own platform under the Wayland path, which the
+# package only recommends; libpipewire reads the desktop's screen-cast streams on GNOME and KDE.
+BUILD_PACKAGES=(cmake g++ make pkg-config zlib1g-dev qt6-base-dev qt6-base-private-dev libgl-dev libxcb1-dev libxcb-randr0-dev libxcb-xfixes0-dev libxcb-shm0-dev libxcb-render0-dev libxcb-xinput-dev libwayland-dev wayland-protocols fonts-liberation
                 qt6-wayland libpipewire-0.3-dev)
 # The Windows program: its cross compiler and googletest's sources for its tests, and Wine
 # (32-bit) to check it.
@@ -16,8 +16,9 @@ WINE_PACKAGES=(wine wine32:i386 fonts-wine libxcursor1:i386 libxi6:i386 libxrand
                libxfixes3:i386 libxcomposite1:i386 libxinerama1:i386 libxxf86vm1:i386)
 TEST_PACKAGES=(xvfb xserver-xephyr openbox i3-wm trayer xdotool xtrace dbus-daemon libgtest-dev libbenchmark-dev imagemagick
                libxcb-xtest0-dev x11-xserver-utils weston xwayland)
-# Headless sway (with swaybar and swaymsg) for the Wayland tests, grim to read its screen.
-TEST_PACKAGES+=(sway grim)
+# Headless sway (with swaybar and swaymsg) for the Wayland tests, grim to read its screen; cage,
+# a compositor without the layer shell, for the start-up box.
+TEST_PACKAGES+=(sway grim cage)
 # Headless mutter with its Xwayland, pipewire and wireplumber, the desktop portal with GNOME's
 # backend, and the rig's own screen-cast reader (GLib's D-Bus and libpipewire).
 TEST_PACKAGES+=(mutter pipewire pipewire-bin wireplumber xdg-desktop-portal xdg-desktop-portal-gnome dbus-bin

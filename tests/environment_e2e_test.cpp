@@ -1,10 +1,13 @@
-// What a user's environment may hold does not change where the program shows itself or what it
-// leaves behind: a toolkit platform named in QT_QPA_PLATFORM, no runtime folder.
+// What a user's environment may hold does not change where the program shows itself, what it
+// says or what it leaves behind: a toolkit platform named in QT_QPA_PLATFORM, no runtime folder,
+// an X server that goes away, a screen of 8-bit colours.
+#include "support/PickerOnScreen.h"
 #include "support/TemporaryDirectory.h"
 #include "support/XSession.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +17,12 @@
 using namespace testing_support;
 
 namespace {
+
+template <class Reply>
+std::unique_ptr<Reply, decltype(&std::free)> Own(Reply* reply)
+{
+    return {reply, &std::free};
+}
 
 std::string Read(const std::string& path)
 {
@@ -52,6 +61,50 @@ std::vector<std::string> ListeningTcpOf(pid_t pid)
         }
     }
     return listening;
+}
+
+// A window of the screen's own that shows, by its name.
+std::optional<xcb_window_t> ShownNamed(const XSession& x, const std::string& name)
+{
+    xcb_connection_t* c = x.Connection();
+    const auto tree = Own(xcb_query_tree_reply(c, xcb_query_tree(c, x.Root()), nullptr));
+    if (!tree)
+        return std::nullopt;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i)
+        if (x.Text(children[i], "WM_NAME") == name && x.IsViewable(children[i]))
+            return children[i];
+    return std::nullopt;
+}
+
+// How many pixels of a window on an 8-bit screen are dark, as its colormap makes them, right
+// of its first `from` columns.
+int DarkPixels(const XSession& x, xcb_window_t w, int from)
+{
+    xcb_connection_t* c = x.Connection();
+    const WindowGeometry g = x.Geometry(w);
+    const auto image = Own(xcb_get_image_reply(
+        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, 0, 0, static_cast<std::uint16_t>(g.width),
+                         static_cast<std::uint16_t>(g.height), ~0u), nullptr));
+    if (!image || image->depth != 8)
+        return -1;
+    std::vector<std::uint32_t> pixels(256);
+    for (std::uint32_t i = 0; i < 256; ++i)
+        pixels[i] = i;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const auto colours = Own(xcb_query_colors_reply(c, xcb_query_colors(c, screen->default_colormap, 256, pixels.data()), nullptr));
+    if (!colours)
+        return -1;
+    const xcb_rgb_t* rgb = xcb_query_colors_colors(colours.get());
+    const std::uint8_t* data = xcb_get_image_data(image.get());
+    const int stride = (g.width + 3) / 4 * 4;
+    int dark = 0;
+    for (int row = 0; row < g.height; ++row)
+        for (int col = from; col < g.width; ++col) {
+            const xcb_rgb_t& colour = rgb[data[row * stride + col]];
+            dark += (colour.red >> 8) + (colour.green >> 8) + (colour.blue >> 8) < 200;
+        }
+    return dark;
 }
 
 }  // namespace
@@ -116,4 +169,37 @@ TEST(Environment, WithoutARuntimeFolderNothingIsWritten)
         EXPECT_TRUE(std::filesystem::is_empty(tmp.Path()));
         EXPECT_EQ(Read(log), "");
     }
+}
+
+TEST(Environment, AnXServerThatGoesAwayMidDragEndsTheProgramWithOneLine)
+{
+    XSession x;
+    Picker picker(x);
+    x.ShowPattern(400, 300, 64, 64, Gradient);
+    picker.PressOnBar();
+    picker.DragTo(410, 320);
+    EXPECT_TRUE(Eventually([&] { return picker.Swatch() == Gradient(10, 20); }));
+    kill(x.Server().Pid(), SIGKILL);
+    EXPECT_EQ(picker.process.WaitFor(std::chrono::seconds(20)), 1);
+    EXPECT_EQ(Read(picker.process.Log()), "The X11 connection broke (error 1). Did the X11 server die?\n");
+    // The session fails the test on a sanitizer's report in the program's log as it ends.
+}
+
+TEST(Environment, TheRefusalBoxOnAScreenOf8BitColoursShowsItsWords)
+{
+    XSession x({.screen = "1280x1024x8", .windowManager = false});
+    auto env = x.Env();
+    env["WAYLAND_DISPLAY"] = "";
+    Process picker({HUEPICK_BINARY}, env, x.Path("huepick.log"));
+    std::optional<xcb_window_t> box;
+    ASSERT_TRUE(Eventually([&] { return (box = ShownNamed(x, "HUEPICK")).has_value(); }, 10000)) << WhyNoWindow(picker);
+    // Its three lines of text, right of the icon: a blank box has none.
+    EXPECT_TRUE(Eventually([&] { return DarkPixels(x, *box, 60) > 800; })) << DarkPixels(x, *box, 60);
+    const WindowGeometry g = x.Geometry(*box);
+    x.SavePng(x.Path("box.png"), g.x, g.y, g.width, g.height);
+    // Enter answers it, over the box, which has the keyboard where no window manager runs.
+    x.MouseMove(g.x + g.width / 2, g.y + g.height / 2);
+    EXPECT_EQ(testing_support::Run({"xdotool", "key", "Return"}, x.Env()), 0);
+    EXPECT_EQ(picker.WaitFor(std::chrono::seconds(10)), 1);
+    EXPECT_EQ(Read(picker.Log()), "");  // no word of Qt's painting failing
 }

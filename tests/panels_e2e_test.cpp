@@ -86,15 +86,7 @@ protected:
         }));
     }
 
-    void Click(int button, bool twice = false) const
-    {
-        x.MouseMove(icon->CentreX(), icon->CentreY());
-        std::vector<std::string> argv = {"xdotool", "click"};
-        if (twice)
-            argv.insert(argv.end(), {"--repeat", "2", "--delay", "60"});
-        argv.push_back(std::to_string(button));
-        testing_support::Run(argv, x.Env());
-    }
+    void Click(int button, bool twice = false) const { x.ClickAt(icon->CentreX(), icon->CentreY(), button, twice); }
     // Clicks further apart than a double click.
     static void Pause() { std::this_thread::sleep_for(600ms); }
 

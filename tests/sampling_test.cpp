@@ -1,6 +1,8 @@
 // The sampling tick and the eyedropper gesture against a screen of known pixels.
 #include "support/PickerFixture.h"
 #include "support/FakeScreen.h"
+#include "support/ModalBoxes.h"
+#include "support/ShownReading.h"
 
 #include "readouts/Readouts.h"
 
@@ -15,6 +17,10 @@
 
 using namespace vcl;
 using testing_support::FakeScreen;
+using testing_support::ModalBoxes;
+using testing_support::FirstOtherThan;
+using testing_support::NoteEveryTick;
+using testing_support::ShownReading;
 
 namespace {
 
@@ -214,6 +220,68 @@ TEST_F(Sampling, AScreenThatCannotBeReadDrawsNothing)
     screen.unreadable = false;
     Form1->Timer1Timer(Form1->Timer1);
     ExpectReadings({300, 400}, FakeScreen::PatternAt(300, 400));
+}
+
+TEST_F(Sampling, TicksThatCannotReadTheScreenShowNothingNew)
+{
+    const auto press = [] { Form1->Panel1->MousePressed(mbLeft, ssLeft, {5, 5}); };
+    const auto release = [] { Form1->Panel1->MouseReleased(mbLeft, 0, {5, 5}); };
+    const auto ticksFor = [&](int captures) {
+        const int until = screen.captures + captures;
+        SpinUntil([&] { return screen.captures >= until; }, 10000);
+    };
+
+    struct Case {
+        const char* before;
+        std::function<void()> upToTheFailure;  // ends with the button held
+    };
+    const Case cases[] = {
+        {"no reading ever", press},
+        {"a reading in an earlier hold",
+         [&] {
+             press();
+             ticksFor(3);
+             release();
+             screen.unreadable = true;
+             press();
+         }},
+        {"a reading earlier in the same hold",
+         [&] {
+             press();
+             ticksFor(3);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        delete Form1;
+        Application->CreateForm(Form1);
+        // A drag that moves on at every tick.
+        std::vector<ShownReading> seen;
+        NoteEveryTick(seen, [&] { screen.pointer = {300 + screen.captures, 400}; });
+        ModalBoxes boxes({ModalBoxes::Ok});
+        screen.unreadable = false;
+        c.upToTheFailure();
+        screen.unreadable = true;
+        const ShownReading before = ShownReading::Now();
+        seen.clear();
+        ticksFor(30);
+        release();
+        seen.push_back(ShownReading::Now());
+
+        EXPECT_GE(seen.size(), 30u);
+        if (const ShownReading* other = FirstOtherThan(seen, before))
+            ADD_FAILURE() << "a failed tick left the swatch " << std::hex << other->swatch << " and the readouts "
+                          << other->hex << ", where " << before.swatch << " and " << before.hex << " were shown";
+        EXPECT_EQ(boxes.Opened(), 0) << "a screen that cannot be read is no error to show";
+        EXPECT_EQ(LiveDeviceContexts(), 0);
+
+        // Readable again, the next hold reads the screen.
+        screen.unreadable = false;
+        press();
+        ticksFor(2);
+        release();
+        ExpectReadings(screen.pointer, FakeScreen::PatternAt(screen.pointer.X, screen.pointer.Y));
+    }
 }
 
 TEST_F(Sampling, PressStartsAndReleaseAnywhereStops)

@@ -1,6 +1,7 @@
 // The start-up check as the program runs it: where the screen cannot be read, one error box says
 // why and what works instead. Each check runs in a child process of its own, since the platform
 // starts once a process.
+#include "support/CageSession.h"
 #include "support/ModalBoxes.h"
 #include "support/WaylandSession.h"
 #include "support/XSession.h"
@@ -93,6 +94,27 @@ TEST(ScreenCheck, ARootlessXwaylandIsToldSo)
                              "with Xwayland and the desktop's ScreenCast portal, and on sway, Hyprland, river, labwc or "
                              "another wlroots compositor."),
                 ::testing::ExitedWithCode(0), "");
+}
+
+TEST(ScreenCheck, CageIsToldWhatItLacksOnItsWaylandAndOnItsXwayland)
+{
+    const auto cage = CageSession::Start();
+    if (!cage)
+        GTEST_SKIP() << "cage is not installed";
+    // Cage starts its client with DISPLAY set to its Xwayland, whose screen cannot be read: the
+    // reason is cage's all the same.
+    const std::string reason =
+        "This Wayland compositor does not let programs keep a window above the others at a place of its own: it "
+        "offers no zwlr_layer_shell_v1. HUEPICK reads the screen on X11 desktops, on GNOME and KDE Plasma with "
+        "Xwayland and the desktop's ScreenCast portal, and on sway, Hyprland, river, labwc or another wlroots "
+        "compositor.";
+    for (const bool xwayland : {false, true}) {
+        auto env = cage->Env(xwayland);
+        env["QT_QPA_PLATFORM"] = "";
+        EXPECT_EXIT((cage->BecomeItsUser() ? CheckInChild(env, reason) : std::_Exit(2)), ::testing::ExitedWithCode(0),
+                    "")
+            << (xwayland ? "on its Xwayland" : "on its Wayland display");
+    }
 }
 
 TEST(ScreenCheck, WithBothDisplaysSetX11IsChosenAndItsScreenRead)

@@ -1,4 +1,5 @@
 // Life in the notification area, on a real XEmbed tray (trayer), clicked through XTest.
+#include "support/ProcFiles.h"
 #include "support/XSession.h"
 
 #include <gtest/gtest.h>
@@ -209,23 +210,13 @@ std::set<std::string> BusSockets()
 // environment: a bus daemon that HUEPICK started would.
 bool IsOurs(const std::filesystem::path& process, pid_t session, const std::string& home)
 {
-    // A process that ends while it is read fails the read: it is no one's any more.
-    try {
-        std::ifstream stat(process / "stat");
-        const std::string line((std::istreambuf_iterator<char>(stat)), {});
-        const auto close = line.rfind(')');
-        if (close == std::string::npos)
-            return false;
-        std::istringstream rest(line.substr(close + 2));
-        std::string state;
-        long parent = 0, group = 0, sid = 0;
-        rest >> state >> parent >> group >> sid;
-        std::ifstream environ(process / "environ");
-        const std::string env((std::istreambuf_iterator<char>(environ)), {});
-        return sid == session || env.find("HOME=" + home + '\0') != std::string::npos;
-    } catch (const std::ios_base::failure&) {
+    // A process that ends while it is read is no one's any more. Field 6 of stat: its session.
+    const std::vector<std::string> fields = StatFields(process);
+    if (fields.size() < 4)
         return false;
-    }
+    std::ifstream environ(process / "environ");
+    const std::string env((std::istreambuf_iterator<char>(environ)), {});
+    return fields[3] == std::to_string(session) || env.find("HOME=" + home + '\0') != std::string::npos;
 }
 
 std::vector<std::string> ProcessesOf(pid_t session, const std::string& home)

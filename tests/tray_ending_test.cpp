@@ -1,15 +1,35 @@
-// The ways the program ends. Kept apart: a process whose Application was told to
-// terminate stays so.
+// The ways the program ends, each test on a platform of its own: an Application told to
+// terminate stays so, and a later test must not pass on an end an earlier one asked for.
 #include "support/PickerFixture.h"
+
+#include <vcl/Platform.h>
 
 #include <gtest/gtest.h>
 
-#include <thread>
+#include <cstdlib>
 
 using namespace vcl;
 using testing_support::ModalBoxes;
 
-using TrayCommands = testing_support::ShownPickerTest;
+namespace {
+
+// A fresh toolkit, screen and application on Qt's offscreen platform, without a session bus
+// (the tray icon stays off the desktop the tests run on).
+struct OwnPlatform {
+    static bool Offscreen()
+    {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        setenv("DBUS_SESSION_BUS_ADDRESS", "", 1);
+        return true;
+    }
+    bool offscreen = Offscreen();
+    PlatformSession session;
+};
+
+class TrayCommands : private OwnPlatform, public testing_support::ShownPickerTest {};
+class MainForm : private OwnPlatform, public ::testing::Test {};
+
+}  // namespace
 
 TEST_F(TrayCommands, TwoQuickClicksFromAHostWithoutDoubleClicksEndTheProgram)
 {
@@ -33,7 +53,7 @@ TEST_F(TrayCommands, WhileTheBoxIsOpenADoubleClickEndsBothLoops)
     EXPECT_EQ(closeQueries, 0);
 }
 
-TEST(MainForm, ClosingTheMainFormOfAProgramThatAllowsItEndsTheProgram)
+TEST_F(MainForm, ClosingTheMainFormOfAProgramThatAllowsItEndsTheProgram)
 {
     struct PlainForm : TForm {
         explicit PlainForm(TComponent* owner) : TForm(owner, {.ClientWidth = 100, .ClientHeight = 50}) {}
@@ -47,5 +67,4 @@ TEST(MainForm, ClosingTheMainFormOfAProgramThatAllowsItEndsTheProgram)
     EXPECT_TRUE(Application->Terminated());
     delete form;
     EXPECT_EQ(Application->MainForm(), nullptr);
-    testing_support::AllowLoopsAgain();
 }

@@ -37,12 +37,12 @@ TEST(WaylandOffers, TheBoxNamesWhatTheCompositorLacks)
          "This Wayland compositor does not let programs share pixels in memory, read the screen, keep a window above "
          "the others at a place of its own or know where each output lies: it offers no wl_shm, no "
          "zwlr_screencopy_manager_v1, no zwlr_layer_shell_v1 and no zxdg_output_manager_v1."},
-        // None answered, or it offered all and failed while asked: nothing to name.
-        {"none answered", {}, "This Wayland session does not let programs read the screen."},
-        {"everything offered",
-         with({"zwlr_layer_shell_v1", "zwlr_screencopy_manager_v1", "zxdg_output_manager_v1"}),
-         "This Wayland session does not let programs read the screen."},
+        // None answered, or it offered all: nothing to name.
+        {"none answered", {}, nullptr},
+        {"everything offered", with({"zwlr_layer_shell_v1", "zwlr_screencopy_manager_v1", "zxdg_output_manager_v1"}),
+         nullptr},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(WhatTheCompositorLacks(c.offered), c.reason) << c.compositor;
+        EXPECT_EQ(WhatTheCompositorLacks(c.offered), c.reason ? std::optional<std::string>(c.reason) : std::nullopt)
+            << c.compositor;
 }

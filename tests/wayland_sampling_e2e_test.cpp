@@ -2,13 +2,14 @@
 // seam and at each one's last pixel, reads the pixel under the pointer's hot spot, shows the
 // screen around it in the magnifier with the marker, and writes the readouts an X11 run of the
 // same reading writes; the release freezes it and leaves the capture asleep. The window stays
-// above an ordinary window and reads it.
+// above an ordinary window and reads it. Where no capture succeeds, nothing shown changes.
 #include "support/PickerOnScreen.h"
 #include "support/PickerOnSway.h"
-#include "support/ThreadWakeups.h"
+#include "support/ProcFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <thread>
 
 using namespace testing_support;
@@ -150,6 +151,58 @@ TEST_F(SamplingOnSway, TheWindowStaysAboveAnOrdinaryWindowAndReadsIt)
     picker->PressOnBar();
     picker->DragTo(600, 600);
     EXPECT_TRUE(Eventually([&] { return picker->Swatch() == colour; }));
+    sway->Pointer().Up();
+}
+
+TEST_F(SamplingOnSway, WhereNoCaptureSucceedsNothingShownChanges)
+{
+    // Started with SIGXFSZ ignored, as it then stays: a buffer that cannot grow fails instead of
+    // ending the program.
+    picker.reset();
+    const auto xfsz = signal(SIGXFSZ, SIG_IGN);
+    picker = std::make_unique<PickerOnSway>(*sway);
+    signal(SIGXFSZ, xfsz);
+    // Its window's buffers made, no file, shared memory too, may grow past a byte: every
+    // capture fails at its buffer. Set as its own user sets it: setting another user's limits
+    // takes a capability the tests may not have.
+    const auto limitFiles = [&](const std::string& bytes) {
+        return sway->Start({"prlimit", "--pid", std::to_string(picker->process->Pid()), "--fsize=" + bytes + ":"})
+                   ->WaitFor(10s) == 0;
+    };
+    ASSERT_TRUE(limitFiles("1"));
+
+    // The R, G, B and hex readouts: the client area's rows from 200 down, left of the coordinates
+    // on the last row.
+    const auto readouts = [&] {
+        auto rows = sway->Capture(picker->ClientX(), picker->ClientY() + 200, 169, 30);
+        const auto last = sway->Capture(picker->ClientX(), picker->ClientY() + 230, 80, 16);
+        rows.insert(rows.end(), last.begin(), last.end());
+        return rows;
+    };
+    const auto magnifier = picker->Magnifier();
+    const auto texts = readouts();
+    const long woken = Wakeups(picker->process->Pid(), "huepick-screen");
+    picker->PressOnBar();
+    picker->DragTo(700, 500);
+    // Each look at the swatch takes longer than a tick: some 40 ticks in all.
+    std::vector<std::uint32_t> swatches;
+    for (int look = 0; look < 40; ++look)
+        swatches.push_back(picker->Swatch());
+    EXPECT_EQ(swatches, std::vector<std::uint32_t>(40, PickerOnSway::kFace));
+    EXPECT_EQ(picker->Magnifier(), magnifier);
+    EXPECT_EQ(readouts(), texts);
+    EXPECT_GT(Wakeups(picker->process->Pid(), "huepick-screen"), woken) << "no capture was tried";
+    sway->Pointer().Up();
+
+    // Readable again, the next drag reads the screen: the pixel grim reads there, which holds
+    // the cursor's own where its picture could not be made while the limit held.
+    ASSERT_TRUE(limitFiles("unlimited"));
+    picker->PressOnBar();
+    picker->DragTo(700, 500);
+    EXPECT_TRUE(Eventually([&] {
+        const std::uint32_t swatch = picker->Swatch();
+        return swatch != PickerOnSway::kFace && swatch == sway->PixelAt(700, 500);
+    }));
     sway->Pointer().Up();
 }
 

@@ -6,8 +6,8 @@
 // without screencopy, or one that went away, reads nothing rather than wrong pixels.
 #include "qt/wayland/WaylandScreen.h"
 #include "support/PositionColour.h"
+#include "support/ProcFiles.h"
 #include "support/SwaySession.h"
-#include "support/ThreadWakeups.h"
 #include "support/WaylandSession.h"
 #include "support/XSession.h"
 

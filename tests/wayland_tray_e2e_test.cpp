@@ -1,7 +1,7 @@
 // The tray icon on Wayland: HUEPICK's StatusNotifierItem in swaybar, on a session bus of the
 // test's own, clicked with the virtual pointer.
 #include "support/PickerOnSway.h"
-#include "support/ThreadWakeups.h"
+#include "support/ProcFiles.h"
 
 #include <gtest/gtest.h>
 

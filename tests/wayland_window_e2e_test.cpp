@@ -1,9 +1,9 @@
 // HUEPICK's window on headless sway: a layer surface at its place with the form's own pixels,
 // its frame's close box and caption, and the left press that holds the pointer.
 #include "support/PositionColour.h"
+#include "support/ProcFiles.h"
 #include "support/SwaySession.h"
 #include "support/TemporaryDirectory.h"
-#include "support/ThreadWakeups.h"
 #include "support/XSession.h"
 
 #include <QImage>
@@ -184,7 +184,7 @@ TEST_F(WindowOnSway, TheProgramEndsOnSigtermAndWhenTheCompositorGoes)
     kill(picker->Pid(), SIGTERM);
     EXPECT_EQ(picker->WaitFor(std::chrono::seconds(20)), 0);
 
-    // A compositor that goes away ends it, with a word of why, rather than leave it spinning
+    // A compositor that goes away ends it, with one line of why, rather than leave it spinning
     // or crash it. Its log outlives the session's folder, to be read once it ended.
     const TemporaryDirectory logs;
     const std::string log = logs.Path() + "/huepick.log";
@@ -198,7 +198,8 @@ TEST_F(WindowOnSway, TheProgramEndsOnSigtermAndWhenTheCompositorGoes)
     sway.reset();
     EXPECT_EQ(picker->WaitFor(std::chrono::seconds(20)), 1);
     std::ifstream in(log);
-    EXPECT_NE(std::string(std::istreambuf_iterator<char>(in), {}).find("Wayland"), std::string::npos);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+              "The Wayland connection broke. Did the Wayland compositor die?\n");
     ExpectNoSanitizerReport(logs.Path());
 }
 

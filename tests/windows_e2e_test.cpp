@@ -67,15 +67,7 @@ bool Visible(const WineSession& wine, int expected)
     }, 10000);
 }
 
-void ClickTray(const XSession& x, int button, bool twice = false)
-{
-    x.MouseMove(kTrayX, kTrayY);
-    std::vector<std::string> argv = {"xdotool", "click"};
-    if (twice)
-        argv.insert(argv.end(), {"--repeat", "2", "--delay", "60"});
-    argv.push_back(std::to_string(button));
-    testing_support::Run(argv, x.Env());
-}
+void ClickTray(const XSession& x, int button, bool twice = false) { x.ClickAt(kTrayX, kTrayY, button, twice); }
 
 TEST_F(WindowsProgram, StartsSamplesAndEndsFromItsTrayIcon)
 {

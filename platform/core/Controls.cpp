@@ -36,6 +36,8 @@ TControl::TControl(TComponent* Owner, TWinControl* AParent, const TRect& bounds,
 
 TControl::~TControl()
 {
+    if (peer_ && Parent)
+        peer_->Form().Window().ControlGone(*this);
     peer_.reset();
     if (Parent) {
         std::erase(Parent->controls_, this);
@@ -65,6 +67,12 @@ void TControl::BoundsChanged()
 {
     if (peer_)
         peer_->SetBounds(BoundsRect());
+}
+
+void TControl::CaptionChanged()
+{
+    if (peer_)
+        peer_->Form().Window().CaptionChanged(*this);
 }
 
 TPoint TControl::ClientToScreen(TPoint point) const

@@ -215,30 +215,33 @@ void Stretch(const PixelBuffer& source, HDC Dest, const TRect& dest, const TRect
 
 }  // namespace
 
-BOOL StretchBlt(HDC Dest, int XDest, int YDest, int WidthDest, int HeightDest, HDC Src, int XSrc, int YSrc,
-                int WidthSrc, int HeightSrc, DWORD Rop)
+StretchOutcome StretchCopy(HDC Dest, const TRect& dest, HDC Src, const TRect& from)
 {
-    if (!Dest || !Dest->Pixels() || !Src || Rop != SRCCOPY || WidthDest <= 0 || HeightDest <= 0 || WidthSrc <= 0 ||
-        HeightSrc <= 0)
-        return 0;
-    const TRect dest = Bounds(XDest, YDest, WidthDest, HeightDest);
+    if (!Dest || !Dest->Pixels() || !Src || dest.IsEmpty() || from.IsEmpty())
+        return StretchOutcome::Refused;
     static PixelBuffer source;  // reused from copy to copy
-    const bool read = Src->Read(Bounds(XSrc, YSrc, WidthSrc, HeightSrc), source);
+    const bool read = Src->Read(from, source);
     const std::optional<HDC__::Kept> kept = Dest->KeptSource(dest);
-    const bool keptFits = kept && kept->source.Width == WidthSrc && kept->source.Height == HeightSrc;
+    const bool keptFits = kept && kept->source.Width == from.Width() && kept->source.Height == from.Height();
     if (!read) {
-        // The copy fails as a whole, and the target shows again what the last copy drew.
-        if (keptFits) {
-            Stretch(kept->source, Dest, dest, kept->drawnOver);
-            Dest->KeepSource(dest, kept->source);
-        }
-        return 0;
+        if (!keptFits)
+            return StretchOutcome::NothingToShowAgain;
+        Stretch(kept->source, Dest, dest, kept->drawnOver);
+        Dest->KeepSource(dest, kept->source);
+        return StretchOutcome::ShownAgain;
     }
     // The same pixels as the last copy's: only what was drawn over them since is drawn again.
     const bool same = keptFits && kept->source.Pixels == source.Pixels;
     Stretch(source, Dest, dest, same ? kept->drawnOver : dest);
     Dest->KeepSource(dest, source);
-    return 1;
+    return StretchOutcome::Copied;
+}
+
+BOOL StretchBlt(HDC Dest, int XDest, int YDest, int WidthDest, int HeightDest, HDC Src, int XSrc, int YSrc,
+                int WidthSrc, int HeightSrc, DWORD Rop)
+{
+    const TRect dest = Bounds(XDest, YDest, WidthDest, HeightDest), source = Bounds(XSrc, YSrc, WidthSrc, HeightSrc);
+    return Rop == SRCCOPY && StretchCopy(Dest, dest, Src, source) == StretchOutcome::Copied;
 }
 
 TColor GetPixel(HDC DC, int X, int Y)

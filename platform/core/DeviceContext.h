@@ -37,6 +37,12 @@ struct HDC__ {
     virtual std::optional<Kept> KeptSource(const TRect&) const { return std::nullopt; }
 };
 
+// How a stretched copy went: copied, refused (bad arguments, a target that cannot be drawn
+// on), or failed as a whole because its source could not be read, where the target shows
+// again what its last copy into the rectangle drew, or holds no such copy.
+enum class StretchOutcome { Copied, Refused, ShownAgain, NothingToShowAgain };
+StretchOutcome StretchCopy(HDC Dest, const TRect& dest, HDC Src, const TRect& source);
+
 // A memory surface that asks for a repaint of what drawing really changed: once the current
 // event is done, parts drawn over and then drawn back as they were cost nothing.
 class MemoryDC final : public HDC__ {

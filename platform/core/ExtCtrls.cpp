@@ -41,7 +41,10 @@ void DrawBevel(PaintSurface& surface, TRect& rect, TBevelCut cut, int width)
 
 TPanel::TPanel(TComponent* Owner, const Props& props)
     : TWinControl(Owner, props.Parent, Bounds(props.Left, props.Top, props.Width, props.Height)),
-      Caption(props.Caption, [this] { Invalidate(); }),
+      Caption(props.Caption, [this] {
+          Invalidate();
+          CaptionChanged();
+      }),
       BevelOuter(props.BevelOuter, [this] { Invalidate(); }),
       BevelInner(props.BevelInner, [this] { Invalidate(); }),
       BevelWidth(props.BevelWidth, [this] {

@@ -17,8 +17,10 @@ TColor TCanvas::Column::operator[](int y) const { return GetPixel(canvas_.Handle
 
 void TCanvas::CopyRect(const TRect& Dest, TCanvas* Canvas, const TRect& Source)
 {
-    StretchBlt(Handle, Dest.Left, Dest.Top, Dest.Width(), Dest.Height(), Canvas ? *Canvas->Handle : nullptr,
-               Source.Left, Source.Top, Source.Width(), Source.Height(), SRCCOPY);
+    // Where the source cannot be read and the picture holds no earlier copy to show again,
+    // whatever the handler went on to read from it would be no screen's pixels: it ends here.
+    if (StretchCopy(Handle, Dest, Canvas ? *Canvas->Handle : nullptr, Source) == StretchOutcome::NothingToShowAgain)
+        throw EAbort();
 }
 
 void TCanvas::LineTo(int X, int Y)

@@ -7,6 +7,7 @@ TLabel::TLabel(TComponent* Owner, const Props& props)
     : TControl(Owner, props.Parent, Bounds(props.Left, props.Top, 0, 0)), Caption(props.Caption, [this] {
           AdjustSize();
           Invalidate();
+          CaptionChanged();
       })
 {
     if (props.Font) {

@@ -1,12 +1,16 @@
 #include "../core/Backend.h"
 #include "../core/Dispatch.h"
+#include "QtAccessibilityBus.h"
+#include "QtAccessible.h"
 #include "QtConvert.h"
 #include "QtDisplay.h"
+#include "QtMessages.h"
 #include "QtSessionBus.h"
 #include "QtToolkit.h"
 #include "RuntimeFolder.h"
 #include "TerminationSignal.h"
 #include "X11.h"
+#include "X11PaletteBox.h"
 
 #include <vcl/Forms.h>
 
@@ -18,6 +22,8 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -84,14 +90,32 @@ protected:
     }
 };
 
+// Qt ends the process with exit() where its display connection breaks (the X server or the
+// compositor gone) while the application is up: the static destructors that exit() runs would
+// take down what the application and its threads still use. The program leaves at once instead.
+void LeaveAtOnceWhileUp()
+{
+    if (qt::state) {
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+}
+
 class QtToolkit final : public Toolkit {
 public:
-    explicit QtToolkit(Displays displays) : display_{qt::ChooseDisplay(displays)}, app_(argc_, argv_), sessionEnd_(termination_)
+    explicit QtToolkit(Displays displays)
+        : display_{qt::ChooseDisplay(displays)}, app_(argc_, argv_), sessionEnd_(termination_), accessibility_(bus_.address)
     {
         runtimeFolderWithheld_.reset();
+        // A display that goes away: Qt's line once, and the end at once.
+        qt::TellBrokenConnectionOnce();
+        static const bool leavesAtOnce = std::atexit(LeaveAtOnceWhileUp) == 0;
+        (void)leavesAtOnce;
         // The main form decides when the program ends, not the last window closed.
         QApplication::setQuitOnLastWindowClosed(false);
         state_.sessionBus = bus_.address;
+        state_.accessibilityReachable = accessibility_.Reachable();
+        qt::InstallAccessibleForms();
         state_.wayland = std::move(display_.wlroots);
         if (state_.wayland)
             state_.wayland->Watch();
@@ -116,6 +140,7 @@ private:
     std::optional<qt::RuntimeFolderWithheld> runtimeFolderWithheld_{std::in_place};
     ToolkitApplication app_;
     SessionEnd sessionEnd_;
+    qt::AccessibilityBus accessibility_;
     qt::ToolkitState state_;
 };
 
@@ -211,8 +236,19 @@ int ShowMessageBox(const std::string& title, const std::string& text, TMsgDlgTyp
     CentredMessageBox box(icon, qt::ToQString(title), qt::ToQString(text), QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
     box.setTextFormat(Qt::PlainText);
+    const bool skipTaskbar = Application && Application->IsToolWindow();
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        switch (qt::ShowWhereQtCannotPaint(box, skipTaskbar)) {
+        case qt::PaletteBox::NotNeeded:
+            break;
+        case qt::PaletteBox::Shown:
+            return mrOk;
+        case qt::PaletteBox::CannotShow:
+            std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+            return mrOk;
+        }
     if (Application)
-        qt::x11::SetSkipTaskbarBeforeMap(static_cast<xcb_window_t>(box.winId()), Application->IsToolWindow());
+        qt::x11::SetSkipTaskbarBeforeMap(static_cast<xcb_window_t>(box.winId()), skipTaskbar);
     return box.exec() == QMessageBox::Ok ? mrOk : mrCancel;
 }
 

@@ -20,6 +20,10 @@
 #include <string>
 #include <unordered_map>
 
+namespace vcl {
+class TControl;
+}
+
 namespace vcl::qt {
 
 // Owned by the toolkit object and gone with it, before Qt itself.
@@ -46,6 +50,10 @@ struct ToolkitState {
     std::function<bool()> trayHost;
     // The session bus the desktop named, for the tray icon alone; empty for none.
     std::string sessionBus;
+    // Whether Qt's accessibility bridge has a bus to talk on, and the object it was given for
+    // each control it asked about, by id.
+    bool accessibilityReachable = false;
+    std::unordered_map<const TControl*, unsigned> accessibleParts;
     // The faces first: each glyph table draws with one of them.
     FontTable<TextFace> faces;
     FontTable<GlyphTable> glyphs;

@@ -1,6 +1,7 @@
 #include "QtWidgets.h"
 
 #include "PointerHold.h"
+#include "QtAccessible.h"
 #include "QtConvert.h"
 #include "QtToolkit.h"
 #include "X11.h"
@@ -200,12 +201,18 @@ public:
         const QPoint origin = window_.mapToGlobal(QPoint(0, 0));
         return {origin.x(), origin.y()};
     }
-    void SetCaption(const std::string& caption) override { window_.setTitle(ToQString(caption)); }
+    void SetCaption(const std::string& caption) override
+    {
+        window_.setTitle(ToQString(caption));
+        AccessibleCaptionChanged(window_, window_.Form());
+    }
     void SetSkipTaskbar(bool skip) override { window_.SetSkipTaskbar(skip); }
     void Present(const PixelBuffer& picture, const std::vector<TRect>& parts) override
     {
         window_.Present(picture, parts);
     }
+    void CaptionChanged(const TControl& control) override { AccessibleCaptionChanged(window_, control); }
+    void ControlGone(const TControl& control) override { AccessibleControlGone(control); }
 
 private:
     FormWindow window_;

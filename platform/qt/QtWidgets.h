@@ -19,11 +19,14 @@ namespace vcl::qt {
 class FormWindow final : public QWindow {
 public:
     explicit FormWindow(TForm& form);
+    TForm& Form() const { return form_; }
     // Frame position and client size.
     void Place(const TRect& bounds);
     void SetSkipTaskbar(bool skip);
     void ShowWindow();
     void Present(const PixelBuffer& picture, const std::vector<TRect>& parts);
+    // What a screen reader reads of the window: the form (QtAccessible).
+    QAccessibleInterface* accessibleRoot() const override;
 
 protected:
     void exposeEvent(QExposeEvent* event) override;

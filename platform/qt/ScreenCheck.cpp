@@ -67,7 +67,9 @@ std::optional<std::string> WhyScreenCannotBeRead()
     if (qt::State().wayland)
         return std::nullopt;
     if (platform.startsWith(QLatin1String("wayland")))
-        return qt::WhatTheCompositorLacks(qt::OfferedGlobals()) + works;
+        return qt::WhatTheCompositorLacks(qt::OfferedGlobals())
+                   .value_or("This Wayland session does not let programs read the screen.") +
+               works;
     // Read on Qt's own connection: the capture's own is opened only when sampling starts.
     qt::XcbScreen screen(qt::XcbScreen::Link::Qts);
     const qt::x11::RootScreen* root = screen.Current();
@@ -82,8 +84,13 @@ std::optional<std::string> WhyScreenCannotBeRead()
     qt::ScreenOffers offers;
     offers.rootReadable = screen.Capture(Bounds(0, 0, 1, 1), pixel);
     offers.xwayland = !offers.rootReadable && IsXwayland(qt::x11::Connection(), root->root);
-    if (offers.xwayland)
+    if (offers.xwayland) {
+        // A compositor that reads the screen but cannot have the window (cage) is the reason.
+        const auto offered = qt::OfferedGlobals();
+        if (const auto lacks = qt::WhatTheCompositorLacks(offered); lacks && qt::ReadsTheScreen(offered))
+            return *lacks + works;
         offers.screenCast = qt::portal::ScreenCastVersion(qt::State().sessionBus);
+    }
     const std::string xwayland = "This X server is Xwayland, which does not let programs read the screen of the "
                                  "Wayland session";
     switch (qt::ChooseScreenPath(offers)) {

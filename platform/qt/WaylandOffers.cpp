@@ -37,6 +37,11 @@ std::string Listed(const std::vector<std::string>& items, const std::string& las
     return text;
 }
 
+bool Offers(const std::vector<std::string>& offered, const wl_interface& interface)
+{
+    return std::find(offered.begin(), offered.end(), interface.name) != offered.end();
+}
+
 }  // namespace
 
 std::vector<std::string> OfferedGlobals()
@@ -52,18 +57,21 @@ std::vector<std::string> OfferedGlobals()
     return names;
 }
 
-std::string WhatTheCompositorLacks(const std::vector<std::string>& offered)
+bool ReadsTheScreen(const std::vector<std::string>& offered)
+{
+    return Offers(offered, zwlr_screencopy_manager_v1_interface);
+}
+
+std::optional<std::string> WhatTheCompositorLacks(const std::vector<std::string>& offered)
 {
     std::vector<std::string> cannot, lacking;
     for (const Need& need : needs)
-        if (std::find(offered.begin(), offered.end(), need.interface.name) == offered.end()) {
+        if (!Offers(offered, need.interface)) {
             cannot.emplace_back(need.lets);
             lacking.push_back(std::string("no ") + need.interface.name);
         }
-    // Nothing offered at all is a compositor that did not answer; everything offered, one that
-    // failed while it was asked.
     if (offered.empty() || lacking.empty())
-        return "This Wayland session does not let programs read the screen.";
+        return std::nullopt;
     return "This Wayland compositor does not let programs " + Listed(cannot, " or ") + ": it offers " +
            Listed(lacking, " and ") + ".";
 }

@@ -4,8 +4,6 @@
 
 namespace vcl::qt::x11 {
 
-namespace {
-
 const xcb_visualtype_t* RootVisual(const xcb_screen_t& screen)
 {
     for (auto d = xcb_screen_allowed_depths_iterator(&screen); d.rem; xcb_depth_next(&d))
@@ -14,6 +12,8 @@ const xcb_visualtype_t* RootVisual(const xcb_screen_t& screen)
                 return v.data;
     return nullptr;
 }
+
+namespace {
 
 std::optional<PixelFormat> FormatOf(const xcb_setup_t& setup, const xcb_screen_t& screen)
 {

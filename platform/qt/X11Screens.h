@@ -21,6 +21,9 @@ struct RootScreen {
     std::optional<PixelFormat> format;
 };
 
+// The visual of a screen's root window; nullptr where the server lists none of that id.
+const xcb_visualtype_t* RootVisual(const xcb_screen_t& screen);
+
 // Every screen of the connection, sized as the server announced at connection time.
 std::vector<RootScreen> ScreensOf(xcb_connection_t* c);
 

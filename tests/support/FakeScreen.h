@@ -6,6 +6,7 @@
 #include <vcl/ScreenSource.h>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 namespace testing_support {

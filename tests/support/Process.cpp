@@ -1,10 +1,11 @@
 #include "Process.h"
 
+#include "ProcFiles.h"
+
 #include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -77,19 +78,11 @@ Process::~Process() { Terminate(); }
 
 long Process::CpuTicks() const
 {
-    // Fields 14 and 15 of stat, counted after the command's name, which may hold spaces.
-    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
-    const std::string line(std::istreambuf_iterator<char>(stat), {});
-    const auto end = line.rfind(')');
-    if (end == std::string::npos)
+    // Fields 14 and 15 of stat: user and system time.
+    const std::vector<std::string> fields = StatFields(ProcFolder(pid_));
+    if (fields.size() < 13)
         return -1;
-    std::istringstream fields(line.substr(end + 2));
-    std::string skip;
-    for (int field = 3; field < 14; ++field)
-        fields >> skip;
-    long user = 0, system = 0;
-    fields >> user >> system;
-    return user + system;
+    return std::stol(fields[11]) + std::stol(fields[12]);
 }
 
 std::optional<int> Process::WaitFor(std::chrono::milliseconds timeout)

@@ -1,6 +1,7 @@
 #include "SwaySession.h"
 
 #include "PositionColour.h"
+#include "ProcFiles.h"
 #include "SessionFiles.h"
 #include "XSession.h"
 
@@ -98,8 +99,10 @@ void Write(const std::string& path, const std::string& text)
 std::string Config(const SwayOptions& options)
 {
     std::string config = "xwayland disable\n";
-    for (std::size_t i = 0; i < options.outputs.size(); ++i) {
-        const SwayOutput& o = options.outputs[i];
+    std::vector<SwayOutput> outputs = options.outputs;
+    outputs.insert(outputs.end(), options.laterOutputs.begin(), options.laterOutputs.end());
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const SwayOutput& o = outputs[i];
         config += "output HEADLESS-" + std::to_string(i + 1) + " resolution " + std::to_string(o.width) + "x" +
                   std::to_string(o.height) + " position " + std::to_string(o.x) + " " + std::to_string(o.y) + " scale " +
                   std::to_string(o.scale) + " transform " + o.transform + "\n";
@@ -115,11 +118,10 @@ std::string Config(const SwayOptions& options)
 StoppedCompositor::StoppedCompositor(int pid) : pid_(pid)
 {
     kill(pid_, SIGSTOP);
-    // Stopped once its state says so ("T", after the command's name in parentheses).
+    // Stopped once its state says so.
     const auto stopped = [&] {
-        const std::string stat = ReadAll("/proc/" + std::to_string(pid_) + "/stat");
-        const auto end = stat.rfind(") ");
-        return end != std::string::npos && stat.compare(end + 2, 1, "T") == 0;
+        const std::vector<std::string> fields = StatFields(ProcFolder(pid_));
+        return !fields.empty() && fields[0] == "T";
     };
     if (!Eventually(stopped)) {
         kill(pid_, SIGCONT);
@@ -271,15 +273,11 @@ void SwaySession::WaitForBackground() const
     }
 }
 
-void SwaySession::CreateOutput(const SwayOutput& output)
+void SwaySession::CreateOutput()
 {
-    const std::string name = "HEADLESS-" + std::to_string(options_.outputs.size() + 1);
-    if (Command("create_output") != 0 ||
-        Command("output " + name + " resolution " + std::to_string(output.width) + "x" + std::to_string(output.height) +
-                " position " + std::to_string(output.x) + " " + std::to_string(output.y) + " scale " +
-                std::to_string(output.scale) + " transform " + output.transform) != 0)
-        throw std::runtime_error("sway made no output " + name);
-    options_.outputs.push_back(output);
+    if (created_ >= options_.laterOutputs.size() || Command("create_output") != 0)
+        throw std::runtime_error("sway made no further output");
+    options_.outputs.push_back(options_.laterOutputs[created_++]);
     for (const auto* pointer : {pointer_.get(), secondPointer_.get()})
         if (pointer)
             pointer->Reach(Box());

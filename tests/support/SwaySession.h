@@ -54,6 +54,8 @@ struct SwayOptions {
     std::vector<SwayOutput> outputs = {{1280, 1024, 0, 0}};
     bool bar = false;  // swaybar at the top of the first output, with a tray, on a session bus
     bool secondSeat = false;  // a second seat, with a virtual pointer of its own
+    // Outputs that CreateOutput adds later, in turn: sway's configuration places them as they come.
+    std::vector<SwayOutput> laterOutputs = {};
 };
 
 // The pointer of the session: moves and buttons through the test's own virtual pointer.
@@ -107,9 +109,9 @@ public:
     std::vector<std::uint32_t> Capture(int x, int y, int width, int height) const;
     // The output's device pixels (HEADLESS-1 is the first), upright, as grim reads them.
     GrimPicture CaptureOutput(std::size_t index) const;
-    // Adds an output at run time (`create_output`), placed and sized so, once the background
+    // Adds the next of the later outputs at run time (`create_output`), once the background
     // shows on it; the virtual pointers reach it from then on.
-    void CreateOutput(const SwayOutput& output);
+    void CreateOutput();
     std::uint32_t PixelAt(int x, int y) const { return Capture(x, y, 1, 1)[0]; }
     const VirtualPointer& Pointer() const { return *pointer_; }
     // The pointer of the second seat, with a cursor of its own; only with `secondSeat`.
@@ -138,6 +140,7 @@ private:
     SwayOptions options_;
     std::string folder_, runtimeDir_, socket_, swaySocket_;
     unsigned user_ = 0, group_ = 0;
+    std::size_t created_ = 0;  // of the later outputs
     bool switchUser_ = false;
     std::optional<::testing::ScopedTrace> logsTrace_;
     std::unique_ptr<Process> sway_;

@@ -342,7 +342,12 @@ std::optional<xcb_window_t> XSession::DockedIcon(int pid) const
 void XSession::ClickOn(xcb_window_t w, int button, bool twice) const
 {
     const WindowGeometry g = Geometry(w);
-    MouseMove(g.x + g.width / 2, g.y + g.height / 2);
+    ClickAt(g.x + g.width / 2, g.y + g.height / 2, button, twice);
+}
+
+void XSession::ClickAt(int x, int y, int button, bool twice) const
+{
+    MouseMove(x, y);
     std::vector<std::string> argv = {"xdotool", "click"};
     if (twice)
         argv.insert(argv.end(), {"--repeat", "2", "--delay", "60"});

@@ -91,7 +91,9 @@ public:
     std::optional<xcb_window_t> FindNamed(const std::string& title, int screen = 0) const;
     // The tray icon window of a process, once a tray has embedded it.
     std::optional<xcb_window_t> DockedIcon(int pid) const;
-    // Clicks with a button at the centre of a window: once, or twice as a double click.
+    // Clicks with a button at a place, or at the centre of a window: once, or twice as a
+    // double click.
+    void ClickAt(int x, int y, int button, bool twice = false) const;
     void ClickOn(xcb_window_t w, int button, bool twice = false) const;
     WindowGeometry Geometry(xcb_window_t w) const;
     // left, right, top, bottom

@@ -1,7 +1,9 @@
 // The layer's shared rules as the Windows backend applies them, run under Wine: the shift state
 // a handler sees, the lines a message box shows, one GDI font per font shape, one handle per
-// cursor resource.
+// cursor resource, and ticks that cannot read the screen.
+#include "support/FakeScreen.h"
 #include "support/MessageTextCases.h"
+#include "support/ShownReading.h"
 #include "win32/Win32Painting.h"
 
 #include <vcl/Dialogs.h>
@@ -13,7 +15,9 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 using vcl::TMouseButton;
 using vcl::TShiftState;
@@ -44,6 +48,31 @@ void CALLBACK CloseBox(HWND, UINT, UINT_PTR timer, DWORD)
     boxText = text;
     KillTimer(nullptr, timer);
     PostMessageA(box, WM_COMMAND, IDOK, 0);
+}
+
+// Closes every message box this thread opens, counting them.
+int boxesClosed = 0;
+void CALLBACK CloseEveryBox(HWND, UINT, UINT_PTR, DWORD)
+{
+    HWND box = FindWindowA("#32770", nullptr);
+    if (!box || GetWindowThreadProcessId(box, nullptr) != GetCurrentThreadId())
+        return;
+    ++boxesClosed;
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+}
+
+// Runs this thread's messages until the condition holds, for at most 10 s.
+void RunMessagesUntil(const std::function<bool()>& done)
+{
+    const DWORD start = GetTickCount();
+    while (!done() && GetTickCount() - start < 10000) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+    }
 }
 
 }  // namespace
@@ -116,4 +145,40 @@ TEST(WindowsLayer, ACursorResourceIsOneHandle)
     EXPECT_EQ(vcl::LoadCursorA(vcl::HInstance, "NOPE"), nullptr);
     EXPECT_NE(vcl::LoadCursorA(vcl::HInstance, "PIPETKA"), nullptr);
     EXPECT_EQ(vcl::LoadCursorA(vcl::HInstance, "PIPETKA"), vcl::LoadCursorA(vcl::HInstance, "PIPETKA"));
+}
+
+TEST(WindowsLayer, TicksThatCannotReadTheScreenShowNothingNew)
+{
+    using testing_support::ShownReading;
+    vcl::PlatformSession session;
+    testing_support::FakeScreen screen;
+    const vcl::ScopedScreen useFake(screen);
+    vcl::Application->CreateForm(Form1);
+    std::vector<ShownReading> seen;
+    testing_support::NoteEveryTick(seen, [&] { screen.pointer = {300 + screen.captures, 400}; });
+    boxesClosed = 0;
+    const UINT_PTR closer = SetTimer(nullptr, 0, 20, CloseEveryBox);
+    const auto ticksFor = [&](int captures) {
+        const int until = screen.captures + captures;
+        RunMessagesUntil([&] { return screen.captures >= until; });
+    };
+
+    // Through the backend's own timer: first with no reading yet, then after one in the same hold.
+    Form1->Panel1->MousePressed(mbLeft, vcl::ssLeft, {5, 5});
+    for (const char* before : {"no reading ever", "a reading earlier in the hold"}) {
+        screen.unreadable = true;
+        const ShownReading shown = ShownReading::Now();
+        seen.clear();
+        ticksFor(30);
+        EXPECT_GE(seen.size(), 29u) << before;
+        EXPECT_EQ(testing_support::FirstOtherThan(seen, shown), nullptr) << before;
+        screen.unreadable = false;
+        ticksFor(3);
+        EXPECT_EQ(Form1->Panel1->Color, testing_support::FakeScreen::PatternAt(screen.pointer.X, screen.pointer.Y));
+    }
+    Form1->Panel1->MouseReleased(mbLeft, 0, {5, 5});
+    KillTimer(nullptr, closer);
+    EXPECT_EQ(boxesClosed, 0) << "a screen that cannot be read is no error to show";
+    delete Form1;
+    Form1 = nullptr;
 }

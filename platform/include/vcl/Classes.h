@@ -1,6 +1,7 @@
 // The object model's roots: objects, components with an owner, and event closures.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -35,6 +36,12 @@ private:
 
     TComponent* owner_;
     std::vector<TComponent*> components_;
+};
+
+// The silent exception: it ends the handler it is thrown in, and no box shows it.
+class EAbort : public std::exception {
+public:
+    const char* what() const noexcept override { return "Operation aborted"; }
 };
 
 enum TMouseButton { mbLeft, mbRight, mbMiddle };

@@ -64,6 +64,8 @@ protected:
     ControlPeer* Peer() const { return peer_.get(); }
     void AttachPeer(std::unique_ptr<ControlPeer> peer);
     virtual void BoundsChanged();
+    // Tells the platform, for a screen reader, that the caption shown is another one.
+    void CaptionChanged();
 
 private:
     std::unique_ptr<ControlPeer> peer_;

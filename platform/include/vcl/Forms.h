@@ -115,12 +115,14 @@ public:
 
     // Shows an exception in the error box, titled with the application title.
     void ShowException(const std::exception* E);
-    // Runs a call from the platform; whatever it throws goes to ShowException, never further.
+    // Runs a call from the platform; whatever it throws goes to ShowException, never further,
+    // except EAbort, which ends the call silently.
     template <class Call>
     void Deliver(Call&& call) noexcept
     {
         try {
             call();
+        } catch (const EAbort&) {
         } catch (const std::exception& e) {
             ShowException(&e);
         } catch (...) {

@@ -6,6 +6,7 @@
 #include <spa/param/video/format-utils.h>
 #include <spa/pod/builder.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <optional>
@@ -86,9 +87,11 @@ struct CastStreams::Loop {
             static_cast<Loop*>(data)->End();
     }
 
-    static void StateChanged(void* data, pw_stream_state, pw_stream_state state, const char*)
+    // A stream that streamed and is paused lost its source: the desktop stopped the share.
+    static void StateChanged(void* data, pw_stream_state old, pw_stream_state state, const char*)
     {
-        if (state == PW_STREAM_STATE_ERROR || state == PW_STREAM_STATE_UNCONNECTED)
+        if (state == PW_STREAM_STATE_ERROR || state == PW_STREAM_STATE_UNCONNECTED ||
+            (old == PW_STREAM_STATE_STREAMING && state == PW_STREAM_STATE_PAUSED))
             static_cast<Reader*>(data)->loop->End();
     }
 
@@ -198,7 +201,8 @@ struct CastStreams::Loop {
             spa_pod_builder b = SPA_POD_BUILDER_INIT(memory, sizeof memory);
             const spa_pod* params[] = {FormatsWanted(b)};
             if (pw_stream_connect(r->stream, PW_DIRECTION_INPUT, s.node,
-                                  static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS),
+                                  static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS |
+                                                               PW_STREAM_FLAG_DONT_RECONNECT),
                                   params, 1) < 0)
                 over = true;
             readers.push_back(std::move(r));
@@ -232,6 +236,12 @@ struct CastStreams::Loop {
         pw_deinit();
     }
 
+    bool EveryFrameArrived()
+    {
+        std::lock_guard lock(frames);
+        return std::all_of(readers.begin(), readers.end(), [](const auto& r) { return r->newest != nullptr; });
+    }
+
     bool Capture(const TRect& area, PixelBuffer& out)
     {
         if (over)
@@ -261,5 +271,7 @@ CastStreams::CastStreams(int remoteFd, std::vector<Stream> streams, std::functio
 CastStreams::~CastStreams() = default;
 
 bool CastStreams::Capture(const TRect& area, PixelBuffer& out) { return loop_->Capture(area, out); }
+
+bool CastStreams::EveryFrameArrived() const { return loop_->EveryFrameArrived(); }
 
 }  // namespace vcl::qt::portal

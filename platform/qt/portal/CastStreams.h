@@ -21,7 +21,7 @@ public:
     };
     // Connects to the PipeWire remote behind remoteFd (taken over) and asks each stream for
     // frames in shared memory. `ended` runs on the streams' thread, once, when PipeWire or a
-    // stream goes away.
+    // stream goes away, or a stream's source stops.
     CastStreams(int remoteFd, std::vector<Stream> streams, std::function<void()> ended);
     ~CastStreams();
     CastStreams(const CastStreams&) = delete;
@@ -30,6 +30,8 @@ public:
     // The area out of the newest frames; false until each stream the area touches has sent
     // one, and after the streams ended.
     bool Capture(const TRect& area, PixelBuffer& out);
+    // Whether each stream has sent a frame with pixels.
+    bool EveryFrameArrived() const;
 
 private:
     struct Loop;

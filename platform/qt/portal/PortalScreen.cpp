@@ -64,6 +64,12 @@ PortalScreen::PortalScreen(const std::string& busAddress) : bus_(Connect(busAddr
         if (streams_)
             Stop();
     });
+    firstFrame_.setSingleShot(true);
+    firstFrame_.setInterval(kFirstFrameWithin);
+    QObject::connect(&firstFrame_, &QTimer::timeout, &events_, [this] {
+        if (streams_ && !streams_->EveryFrameArrived())
+            Ended("The desktop shares the screen with HUEPICK but sends no pictures of it.");
+    });
 }
 
 PortalScreen::~PortalScreen()
@@ -75,6 +81,7 @@ PortalScreen::~PortalScreen()
 void PortalScreen::Stop()
 {
     ++run_;
+    firstFrame_.stop();
     streams_.reset();
     session_.reset();
 }
@@ -133,6 +140,7 @@ void PortalScreen::Started(int remoteFd, std::vector<CastStreams::Stream> stream
             },
             Qt::QueuedConnection);
     });
+    firstFrame_.start();
 }
 
 void PortalScreen::Ended(const std::string& why)

@@ -37,6 +37,8 @@ public:
 
     // How long after the last ask the streams stop.
     static constexpr std::chrono::milliseconds kIdleAfter{100};
+    // How long running streams may go without a first frame before the user is told.
+    static constexpr std::chrono::milliseconds kFirstFrameWithin{2000};
 
 private:
     void Open();
@@ -50,6 +52,7 @@ private:
     QDBusConnection bus_;
     std::string token_;  // the desktop's grant for this run, in memory only
     QTimer idle_;
+    QTimer firstFrame_;
     QObject events_;     // receives what the session and the streams report, on Qt's loop
     unsigned run_ = 0;   // which session a report is about
     bool quiet_ = false;

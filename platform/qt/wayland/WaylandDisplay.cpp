@@ -40,6 +40,17 @@ const zxdg_output_v1_listener xdgOutputListener = {
     .description = [](void*, zxdg_output_v1*, const char*) { Ignore(); },
 };
 
+// Any output's change ends with done: the cursor is set again after it.
+const wl_output_listener outputListener = {
+    .geometry = [](void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, const char*,
+                   const char*, std::int32_t) { Ignore(); },
+    .mode = [](void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t, std::int32_t) { Ignore(); },
+    .done = [](void* data, wl_output*) { static_cast<Display*>(data)->OutputChanged(); },
+    .scale = [](void*, wl_output*, std::int32_t) { Ignore(); },
+    .name = nullptr,  // not sent below version 4
+    .description = nullptr,
+};
+
 template <class T>
 T* Bind(wl_registry* registry, std::uint32_t name, const wl_interface& interface, std::uint32_t version)
 {
@@ -114,6 +125,7 @@ void Display::Global(void* data, wl_registry* registry, std::uint32_t name, cons
         Output& output = self.outputs_.emplace_back();
         output.name = name;
         output.output.reset(Bind<wl_output>(registry, name, wl_output_interface, std::min(version, 2u)));
+        wl_output_add_listener(output.output.get(), &outputListener, &self);
         if (self.outputManager_)
             self.Describe(output);
     } else if (is(wl_seat_interface) && !self.seatName_) {
@@ -125,6 +137,12 @@ void Display::Global(void* data, wl_registry* registry, std::uint32_t name, cons
 void Display::GlobalRemoved(void* data, wl_registry*, std::uint32_t name)
 {
     static_cast<Display*>(data)->outputs_.remove_if([name](const Output& output) { return output.name == name; });
+}
+
+void Display::OutputChanged()
+{
+    if (pointer_)
+        pointer_->SetCursorAgain();
 }
 
 void Display::Describe(Output& output)

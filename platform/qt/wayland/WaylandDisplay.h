@@ -53,6 +53,8 @@ public:
     static void Global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
                        std::uint32_t version);
     static void GlobalRemoved(void* data, wl_registry* registry, std::uint32_t name);
+    // An output came or changed: sway then shows its own cursor.
+    void OutputChanged();
 
 private:
     Display();

@@ -54,6 +54,9 @@ public:
     // The cursor over the program's surfaces, and while held over the whole screen; nullptr for
     // the desktop's default.
     void SetCursor(HCURSOR cursor);
+    // Sets the cursor again where the compositor may have put its own in its place (sway does
+    // when an output comes or changes).
+    void SetCursorAgain() { ShowCursor(); }
 
 private:
     static const wl_seat_listener seatListener;
