@@ -9,8 +9,7 @@
 #include "support/PositionColour.h"
 #include "support/PortalDialog.h"
 #include "support/SessionFiles.h"
-#include "support/ThreadWakeups.h"
-#include "support/XSession.h"
+#include "support/ProcFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +26,14 @@ namespace {
 // A pattern of its own in an X11 window: Xwayland holds its pixels, the screen shows them.
 constexpr ScreenBox kX11Pattern = {900, 100, 200, 200};
 std::uint32_t X11Pattern(int x, int y) { return PositionColour(x, y) ^ 0x800080; }
+
+// The window's pixels but the swatch bar's rows (164 .. 195): the magnifier and the readouts,
+// which hold the whole reading.
+std::vector<std::uint32_t> WithoutTheBar(std::vector<std::uint32_t> pixels, int width)
+{
+    pixels.erase(pixels.begin() + 164 * width, pixels.begin() + 196 * width);
+    return pixels;
+}
 
 // Where two pictures of the window differ, for a failure's message.
 std::string Changes(const std::vector<std::uint32_t>& before, const std::vector<std::uint32_t>& after, int width)
@@ -186,8 +193,6 @@ TEST_F(PickerOnGnomeTest, ACancelledDialogShowsOneBoxAndTheNextPressAsksAgain)
     EXPECT_EQ(picker->Boxes().size(), 1u);
     const auto after = picker->OwnPixels();
     EXPECT_TRUE(after == before) << "something was sampled: " << Changes(before, after, picker->g.width);
-    SavePixels(mutter->Path("before.png"), before, picker->g.width, picker->g.height);
-    SavePixels(mutter->Path("after.png"), after, picker->g.width, picker->g.height);
     EXPECT_TRUE(picker->process->Running());
 
     // The box closed, the program goes on and asks again.
@@ -228,12 +233,14 @@ TEST_F(PickerOnGnomeTest, FaultsInTheMiddleOfADrag)
             // The readouts keep the last real reading, the button still held (mutter's remote
             // desktop, the rig's hands, ends with PipeWire); the window's own pixels, since the
             // screen cast that shows them went too.
-            const auto last = picker->OwnPixels();
+            // The bar's own look may change: the button went up with the hands.
+            const auto reading = [&] { return WithoutTheBar(picker->OwnPixels(), picker->g.width); };
+            const auto last = reading();
             kill(mutter->PipeWire().Pid(), SIGKILL);
             mutter->PipeWire().WaitFor(5s);
             std::this_thread::sleep_for(1s);
             ASSERT_TRUE(picker->process->Running()) << "it ended when PipeWire went";
-            const auto now = picker->OwnPixels();
+            const auto now = reading();
             EXPECT_TRUE(now == last) << "the window changed after PipeWire went: " << Changes(last, now, picker->g.width);
             kill(picker->process->Pid(), SIGTERM);
             break;
@@ -260,9 +267,9 @@ TEST_F(PickerOnGnomeTest, IdleAfterTheReleaseRunsNoStreamWakesNeverAndWritesNoth
     EXPECT_TRUE(Eventually([&] { return mutter->PipeWireNodesOf(picker->process->Pid()) == 0; }, 5000))
         << "a stream of the program's runs while idle";
     std::this_thread::sleep_for(1s);
-    const long wakeups = AllWakeups(picker->process->Pid());
+    const long wakeups = UsageOf(picker->process->Pid()).wakeups;
     std::this_thread::sleep_for(5s);
-    EXPECT_EQ(AllWakeups(picker->process->Pid()) - wakeups, 0) << "wake-ups over 5 s while idle";
+    EXPECT_EQ(UsageOf(picker->process->Pid()).wakeups - wakeups, 0) << "wake-ups over 5 s while idle";
     EXPECT_EQ(picker->HomeContents(), std::vector<std::string>{});
 }
 
