@@ -3,19 +3,21 @@
 // of a Wayland window and an X11 one as mutter's own screen cast sees them, a refusal, faults in
 // the middle of a drag, nothing running or written while idle, and the close box where no tray
 // exists. Each test has a mutter of its own.
+#include "support/Desktop.h"
 #include "support/MagnifierCheck.h"
 #include "support/MutterSession.h"
 #include "support/PickerOnGnome.h"
 #include "support/PositionColour.h"
 #include "support/PortalDialog.h"
-#include "support/SessionFiles.h"
 #include "support/ProcFiles.h"
+#include "support/SessionFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <regex>
 #include <thread>
 
 using namespace testing_support;
@@ -277,6 +279,36 @@ TEST_F(PickerOnGnomeTest, WithoutATrayTheCloseBoxEndsTheProgram)
 {
     mutter->X().RequestClose(picker->window);
     EXPECT_EQ(picker->process->WaitFor(10s), std::optional<int>(0));
+}
+
+// With a StatusNotifier watcher (lxqt-panel's, on the same bus) the close box hides the window,
+// and the item the program put there shows it again.
+TEST_F(PickerOnGnomeTest, WithAStatusNotifierWatcherTheCloseBoxHidesAndTheItemShowsTheWindow)
+{
+    picker.reset();
+    Panel panel(PanelKind::Lxqt, mutter->X(), mutter->Bus(), mutter->Path("panel"));
+    panel.Start();
+    picker = std::make_unique<PickerOnGnome>(*mutter);
+    const auto items = [&] {
+        return Output({"dbus-send", "--session", "--print-reply", "--dest=org.kde.StatusNotifierWatcher",
+                       "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties.Get",
+                       "string:org.kde.StatusNotifierWatcher", "string:RegisteredStatusNotifierItems"},
+                      mutter->Env());
+    };
+    std::smatch item;
+    const std::regex service("string \"([^\"/]+)(/[^\"]*)\"");
+    ASSERT_TRUE(Eventually([&] { const std::string text = items(); return std::regex_search(text, item, service); }, 10000))
+        << "the program put no item in: " << items();
+    const std::string name = item[1], path = item[2];
+
+    mutter->X().RequestClose(picker->window);
+    ASSERT_TRUE(Eventually([&] { return !mutter->X().IsViewable(picker->window); }, 10000)) << "the window did not hide";
+    EXPECT_TRUE(picker->process->Running());
+    EXPECT_EQ(testing_support::Run({"dbus-send", "--session", "--print-reply", "--dest=" + name, path, "org.kde.StatusNotifierItem.Activate",
+                   "int32:0", "int32:0"},
+                  mutter->Env()),
+              0);
+    EXPECT_TRUE(Eventually([&] { return mutter->X().IsViewable(picker->window); }, 10000)) << "the item did not show it";
 }
 
 }  // namespace

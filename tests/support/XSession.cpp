@@ -113,6 +113,7 @@ XSession::XSession(XSessionOptions options)
     logsTrace_.emplace(__FILE__, __LINE__, "the session's logs are in " + runtimeDir_);
     if (!options.display.empty()) {
         display_ = options.display;
+        xauthority_ = options.xauthority;
         const std::string cookie = MagicCookie(options.xauthority);
         char name[] = "MIT-MAGIC-COOKIE-1";
         xcb_auth_info_t auth{static_cast<int>(sizeof name - 1), name, static_cast<int>(cookie.size()),
@@ -203,10 +204,13 @@ std::map<std::string, std::string> XSession::Env() const
 {
     // No session bus: a program under test neither reaches the developer's desktop nor waits
     // for one to be started for it.
-    return {{"DISPLAY", display_},
-            {"XDG_RUNTIME_DIR", runtimeDir_},
-            {"QT_QPA_PLATFORM", "xcb"},
-            {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + runtimeDir_ + "/no-bus"}};
+    std::map<std::string, std::string> env = {{"DISPLAY", display_},
+                                              {"XDG_RUNTIME_DIR", runtimeDir_},
+                                              {"QT_QPA_PLATFORM", "xcb"},
+                                              {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + runtimeDir_ + "/no-bus"}};
+    if (!xauthority_.empty())
+        env["XAUTHORITY"] = xauthority_;
+    return env;
 }
 
 void XSession::StartTray()

@@ -133,7 +133,7 @@ private:
     // Starts an X server that reports its display number on a pipe.
     std::unique_ptr<Process> StartServer(std::vector<std::string> argv, const std::string& log, std::string& display);
 
-    std::string display_;
+    std::string display_, xauthority_;
     std::string runtimeDir_;
     std::optional<::testing::ScopedTrace> logsTrace_;
     std::unique_ptr<Process> server_;
