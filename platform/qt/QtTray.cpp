@@ -8,6 +8,9 @@
 #include <QApplication>
 #include <QCursor>
 #include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace vcl::backend {
 
@@ -42,7 +45,7 @@ public:
         if (icon.Width <= 0)
             return;
         const QImage picture = qt::ImageView(icon, QImage::Format_ARGB32).copy();
-        xembed_.setIcon(qt::CrispIcon(picture));
+        xembed_.setIcon(qt::CrispIcon(picture, [this](QSize painted) { XEmbedPainted(painted); }));
         item_.SetPicture(picture);
     }
     void SetHint(const std::string& hint) override
@@ -59,15 +62,30 @@ public:
 private:
     enum class Host { None, XEmbed, StatusNotifier };
 
+    // No panel's cell is this large (device pixels: 24 at four times).
+    static constexpr int kLargestTrayCell = 96;
+
+    // A tray that gives the icon a window larger than any cell shows a copy of it scaled
+    // down smoothly (lxqt-panel's gives 128 x 128): the watcher, where there is one, shows
+    // the picture as it is. Chosen once Qt's paint is over, which hiding the icon would end.
+    void XEmbedPainted(QSize size)
+    {
+        if (xembedScales_ || std::max(size.width(), size.height()) <= kLargestTrayCell)
+            return;
+        xembedScales_ = true;
+        QTimer::singleShot(0, &xembed_, [this] { ChooseHost(); });
+    }
+
     // On X11 the XEmbed tray where there is one: it hands the icon every click as it is, while
     // a panel may host items on both sides and pass no right click on its StatusNotifierItem
     // side (xfce4-panel 4.18), and start its watcher first.
     void ChooseHost()
     {
-        const Host host = !visible_                   ? Host::None
-                : xembedTray_.Present()     ? Host::XEmbed
-                : item_.WatcherPresent()    ? Host::StatusNotifier
-                                            : Host::None;
+        const bool watcher = item_.WatcherPresent();
+        const Host host = !visible_                                         ? Host::None
+                : xembedTray_.Present() && !(xembedScales_ && watcher) ? Host::XEmbed
+                : watcher                                         ? Host::StatusNotifier
+                                                                  : Host::None;
         xembed_.setVisible(host == Host::XEmbed);
         item_.SetShown(host == Host::StatusNotifier);
     }
@@ -76,6 +94,9 @@ private:
     qt::XEmbedTrayWatch xembedTray_;
     qt::StatusNotifierItem item_;
     bool visible_ = false;
+    // Whether an XEmbed tray scaled the icon's picture. Kept when the tray restarts: showing
+    // the icon there again races Qt's own docking in the new tray, which may drop it.
+    bool xembedScales_ = false;
 };
 
 }  // namespace
