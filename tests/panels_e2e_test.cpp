@@ -62,6 +62,10 @@ protected:
         if (!GetParam().panelFirst)
             panel.Start();
         ASSERT_TRUE(Eventually([&] { return (icon = FindIcon()).has_value(); }, 30000)) << "no icon in the panel";
+        // Settled in the tray it stays in: a panel that hosts both kinds may show it in both
+        // for a moment, and one that starts its watcher first shows it there first.
+        exact = Eventually([&] { return (icon = FindIcon()) && WrongPixels(*icon) == 0; }, 10000);
+        ASSERT_TRUE(icon) << "the icon left the panel";
     }
 
     // Where the picture's colours are in the bottom strip of the screen.
@@ -192,6 +196,8 @@ protected:
     xcb_window_t window = 0;
     WindowGeometry home;
     std::optional<Place> icon;
+    // Whether the icon's pixels came to be the tray picture's.
+    bool exact = false;
 };
 
 }  // namespace
@@ -200,10 +206,7 @@ TEST_P(InAPanel, EveryClickOnTheIconDoesWhatItShould)
 {
     StartBoth();
     ASSERT_FALSE(HasFailure());
-    // The 16 x 16 picture as it is, not scaled to the panel's cell, once it has settled in
-    // the tray it stays in (a panel that starts its watcher first shows it there first).
-    const bool exact = Eventually([&] { return (icon = FindIcon()) && WrongPixels(*icon) == 0; }, 10000);
-    ASSERT_TRUE(icon) << "the icon left the panel";
+    // The 16 x 16 picture as it is, not scaled to the panel's cell.
     EXPECT_TRUE(exact) << WrongPixels(*icon) << " pixels are not the tray picture's; see icon.png";
     if (!exact)
         x.SavePng(x.Path("icon.png"), icon->left - 8, icon->top - 8, icon->width + 16, icon->height + 16);
