@@ -2,6 +2,7 @@
 // says or what it leaves behind: a toolkit platform named in QT_QPA_PLATFORM, no runtime folder,
 // an X server that goes away, a screen of 8-bit colours.
 #include "support/PickerOnScreen.h"
+#include "support/ProcFiles.h"
 #include "support/TemporaryDirectory.h"
 #include "support/XSession.h"
 
@@ -30,23 +31,10 @@ std::string Read(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The inodes of the sockets a process holds open.
-std::set<std::string> SocketsOf(pid_t pid)
-{
-    std::set<std::string> inodes;
-    std::error_code ignored;
-    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored)) {
-        const std::string target = std::filesystem::read_symlink(fd.path(), ignored).string();
-        if (target.starts_with("socket:["))
-            inodes.insert(target.substr(8, target.size() - 9));
-    }
-    return inodes;
-}
-
 // The local addresses of the TCP sockets of a process that listen, IPv4 and IPv6.
 std::vector<std::string> ListeningTcpOf(pid_t pid)
 {
-    const std::set<std::string> own = SocketsOf(pid);
+    const std::set<std::string> own = SocketInodes(ProcFolder(pid));
     std::vector<std::string> listening;
     for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
         std::istringstream lines(Read(table));
