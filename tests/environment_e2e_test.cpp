@@ -1,10 +1,13 @@
 // What a user's environment may hold does not change where the program shows itself, what it
 // says or what it leaves behind: a toolkit platform named in QT_QPA_PLATFORM, no runtime folder,
-// an X server that goes away, a screen of 8-bit colours.
+// an X server that goes away, a screen of 8-bit colours, weston.
 #include "support/PickerOnScreen.h"
 #include "support/ProcFiles.h"
 #include "support/TemporaryDirectory.h"
+#include "support/WaylandSession.h"
 #include "support/XSession.h"
+
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +94,20 @@ int DarkPixels(const XSession& x, xcb_window_t w, int from)
         for (int col = from; col < g.width; ++col) {
             const xcb_rgb_t& colour = rgb[data[row * stride + col]];
             dark += (colour.red >> 8) + (colour.green >> 8) + (colour.blue >> 8) < 200;
+        }
+    return dark;
+}
+
+// How many pixels of weston's screen below its panel are nearly black: only text is there.
+int DarkPixelsOnWeston(const WaylandSession& weston)
+{
+    const TemporaryDirectory folder;
+    const QImage screen(QString::fromStdString(weston.Screenshot(folder.Path())));
+    int dark = 0;
+    for (int y = 40; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x) {
+            const QRgb pixel = screen.pixel(x, y);
+            dark += qRed(pixel) < 40 && qGreen(pixel) < 40 && qBlue(pixel) < 40;
         }
     return dark;
 }
@@ -190,4 +207,28 @@ TEST(Environment, TheRefusalBoxOnAScreenOf8BitColoursShowsItsWords)
     EXPECT_EQ(testing_support::Run({"xdotool", "key", "Return"}, x.Env()), 0);
     EXPECT_EQ(picker.WaitFor(std::chrono::seconds(10)), 1);
     EXPECT_EQ(Read(picker.Log()), "");  // no word of Qt's painting failing
+}
+
+TEST(Environment, TheRefusalBoxOnWestonAndOnItsXwaylandShowsItsWords)
+{
+    struct Case {
+        const char* where;
+        Xwayland xwayland;
+    };
+    for (const Case& c : {Case{"on weston", Xwayland::None}, Case{"on weston's Xwayland", Xwayland::Westons}}) {
+        SCOPED_TRACE(c.where);
+        WaylandSession weston(c.xwayland);
+        Process picker({HUEPICK_BINARY},
+                       {{"XDG_RUNTIME_DIR", weston.RuntimeDir()},
+                        {"WAYLAND_DISPLAY", weston.Socket()},
+                        {"DISPLAY", weston.XDisplay()},
+                        {"QT_QPA_PLATFORM", ""},
+                        {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + weston.RuntimeDir() + "/no-bus"}},
+                       weston.RuntimeDir() + "/huepick.log");
+        // Its lines of text, over 2000 pixels; a blank box has none, and the frame weston draws
+        // around an X window about 1200.
+        int dark = 0;
+        EXPECT_TRUE(Eventually([&] { return (dark = DarkPixelsOnWeston(weston)) > 1600; }, 10000)) << dark;
+        EXPECT_TRUE(picker.Running());
+    }
 }
