@@ -201,7 +201,6 @@ TEST(Environment, TheRefusalBoxOnAScreenOf8BitColoursShowsItsWords)
     // Its three lines of text, right of the icon: a blank box has none.
     EXPECT_TRUE(Eventually([&] { return DarkPixels(x, *box, 60) > 800; })) << DarkPixels(x, *box, 60);
     const WindowGeometry g = x.Geometry(*box);
-    x.SavePng(x.Path("box.png"), g.x, g.y, g.width, g.height);
     // Enter answers it, over the box, which has the keyboard where no window manager runs.
     x.MouseMove(g.x + g.width / 2, g.y + g.height / 2);
     EXPECT_EQ(testing_support::Run({"xdotool", "key", "Return"}, x.Env()), 0);
