@@ -28,6 +28,9 @@ TEST_PACKAGES+=(dpkg-dev file binutils lintian desktop-file-utils appstream)
 # Panels with tray hosts (lxqt-panel, xfce4-panel with xfconf), and dbus-x11, whose autolaunch
 # the tests check HUEPICK never triggers.
 TEST_PACKAGES+=(lxqt-panel xfce4-panel xfconf dbus-x11)
+# The accessibility bus as desktops run it (at-spi-bus-launcher and its registry), and
+# dbus-monitor to hear what a screen reader is told there.
+TEST_PACKAGES+=(at-spi2-core dbus-bin)
 
 # Installs the Debian packages that are missing when run as root; otherwise says what to install.
 ensure_packages() {

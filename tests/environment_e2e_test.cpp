@@ -1,9 +1,13 @@
 // What a user's environment may hold does not change where the program shows itself, what it
 // says or what it leaves behind: a toolkit platform named in QT_QPA_PLATFORM, no runtime folder,
-// an X server that goes away, a screen of 8-bit colours.
+// an X server that goes away, a screen of 8-bit colours, weston.
 #include "support/PickerOnScreen.h"
+#include "support/ProcFiles.h"
 #include "support/TemporaryDirectory.h"
+#include "support/WaylandSession.h"
 #include "support/XSession.h"
+
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -30,23 +34,10 @@ std::string Read(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The inodes of the sockets a process holds open.
-std::set<std::string> SocketsOf(pid_t pid)
-{
-    std::set<std::string> inodes;
-    std::error_code ignored;
-    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored)) {
-        const std::string target = std::filesystem::read_symlink(fd.path(), ignored).string();
-        if (target.starts_with("socket:["))
-            inodes.insert(target.substr(8, target.size() - 9));
-    }
-    return inodes;
-}
-
 // The local addresses of the TCP sockets of a process that listen, IPv4 and IPv6.
 std::vector<std::string> ListeningTcpOf(pid_t pid)
 {
-    const std::set<std::string> own = SocketsOf(pid);
+    const std::set<std::string> own = SocketInodes(ProcFolder(pid));
     std::vector<std::string> listening;
     for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
         std::istringstream lines(Read(table));
@@ -103,6 +94,20 @@ int DarkPixels(const XSession& x, xcb_window_t w, int from)
         for (int col = from; col < g.width; ++col) {
             const xcb_rgb_t& colour = rgb[data[row * stride + col]];
             dark += (colour.red >> 8) + (colour.green >> 8) + (colour.blue >> 8) < 200;
+        }
+    return dark;
+}
+
+// How many pixels of weston's screen below its panel are nearly black: only text is there.
+int DarkPixelsOnWeston(const WaylandSession& weston)
+{
+    const TemporaryDirectory folder;
+    const QImage screen(QString::fromStdString(weston.Screenshot(folder.Path())));
+    int dark = 0;
+    for (int y = 40; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x) {
+            const QRgb pixel = screen.pixel(x, y);
+            dark += qRed(pixel) < 40 && qGreen(pixel) < 40 && qBlue(pixel) < 40;
         }
     return dark;
 }
@@ -196,10 +201,33 @@ TEST(Environment, TheRefusalBoxOnAScreenOf8BitColoursShowsItsWords)
     // Its three lines of text, right of the icon: a blank box has none.
     EXPECT_TRUE(Eventually([&] { return DarkPixels(x, *box, 60) > 800; })) << DarkPixels(x, *box, 60);
     const WindowGeometry g = x.Geometry(*box);
-    x.SavePng(x.Path("box.png"), g.x, g.y, g.width, g.height);
     // Enter answers it, over the box, which has the keyboard where no window manager runs.
     x.MouseMove(g.x + g.width / 2, g.y + g.height / 2);
     EXPECT_EQ(testing_support::Run({"xdotool", "key", "Return"}, x.Env()), 0);
     EXPECT_EQ(picker.WaitFor(std::chrono::seconds(10)), 1);
     EXPECT_EQ(Read(picker.Log()), "");  // no word of Qt's painting failing
+}
+
+TEST(Environment, TheRefusalBoxOnWestonAndOnItsXwaylandShowsItsWords)
+{
+    struct Case {
+        const char* where;
+        Xwayland xwayland;
+    };
+    for (const Case& c : {Case{"on weston", Xwayland::None}, Case{"on weston's Xwayland", Xwayland::Westons}}) {
+        SCOPED_TRACE(c.where);
+        WaylandSession weston(c.xwayland);
+        Process picker({HUEPICK_BINARY},
+                       {{"XDG_RUNTIME_DIR", weston.RuntimeDir()},
+                        {"WAYLAND_DISPLAY", weston.Socket()},
+                        {"DISPLAY", weston.XDisplay()},
+                        {"QT_QPA_PLATFORM", ""},
+                        {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + weston.RuntimeDir() + "/no-bus"}},
+                       weston.RuntimeDir() + "/huepick.log");
+        // Its lines of text, over 2000 pixels; a blank box has none, and the frame weston draws
+        // around an X window about 1200.
+        int dark = 0;
+        EXPECT_TRUE(Eventually([&] { return (dark = DarkPixelsOnWeston(weston)) > 1600; }, 10000)) << dark;
+        EXPECT_TRUE(picker.Running());
+    }
 }

@@ -1,8 +1,12 @@
 // HUEPICK's tray icon in the panels people use, each on a private Xvfb with openbox and a
 // private session bus, started before HUEPICK or after it: lxqt-panel (its icons are
-// StatusNotifierItems), xfce4-panel (XEmbed and StatusNotifierItems in one plugin) and
-// trayer (XEmbed). Clicks come from XTest on the icon's place, found in the panel's pixels.
+// StatusNotifierItems; as Debian ships it, with an XEmbed tray beside them), xfce4-panel
+// (XEmbed and StatusNotifierItems in one plugin) and trayer (XEmbed). Clicks come from XTest
+// on the icon's place, found in the panel's pixels.
 #include "support/Desktop.h"
+
+#include <vcl/PictureFormats.h>
+#include <vcl/Resources.h>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +16,7 @@
 #include <thread>
 
 using namespace testing_support;
+using namespace vcl;
 using namespace std::chrono_literals;
 
 namespace {
@@ -57,6 +62,10 @@ protected:
         if (!GetParam().panelFirst)
             panel.Start();
         ASSERT_TRUE(Eventually([&] { return (icon = FindIcon()).has_value(); }, 30000)) << "no icon in the panel";
+        // Settled in the tray it stays in: a panel that hosts both kinds may show it in both
+        // for a moment, and one that starts its watcher first shows it there first.
+        exact = Eventually([&] { return (icon = FindIcon()) && WrongPixels(*icon) == 0; }, 10000);
+        ASSERT_TRUE(icon) << "the icon left the panel";
     }
 
     // Where the picture's colours are in the bottom strip of the screen.
@@ -75,15 +84,28 @@ protected:
         return Place{left, kStripTop + top, right - left + 1, bottom - top + 1};
     }
 
-    // Pixels of the icon's place that are neither the picture's colours nor the panel's
-    // background behind it: what a blurring scale leaves.
-    int BlurredPixels(const Place& p) const
+    // Pixels of the icon's place that are not the tray picture's, one for one, over the
+    // panel's background: what a scale, a shift or a blur leaves.
+    int WrongPixels(const Place& p) const
     {
-        const std::uint32_t background = x.PixelAt(p.left - 1, p.top - 1);
-        const auto pixels = x.Capture(p.left, p.top, p.width, p.height);
-        return static_cast<int>(std::count_if(pixels.begin(), pixels.end(), [&](std::uint32_t c) {
-            return c != background && !kPictureColours.count(c);
-        }));
+        const PixelBuffer picture = DecodeIconOrCursor(FindResource(HInstance, "TRAYICON", "ICON")).ToPixels();
+        const auto opaque = [&](int px, int py) { return picture.At(px, py) >> 24 != 0; };
+        // The place found begins at the picture's first opaque column and row.
+        int left = picture.Width, top = picture.Height;
+        for (int py = 0; py < picture.Height; ++py)
+            for (int px = 0; px < picture.Width; ++px)
+                if (opaque(px, py))
+                    left = std::min(left, px), top = std::min(top, py);
+        const int originX = p.left - left, originY = p.top - top;
+        const std::uint32_t background = x.PixelAt(originX - 1, originY - 1);
+        const auto pixels = x.Capture(originX, originY, picture.Width, picture.Height);
+        int wrong = 0;
+        for (int py = 0; py < picture.Height; ++py)
+            for (int px = 0; px < picture.Width; ++px) {
+                const std::uint32_t expected = opaque(px, py) ? picture.At(px, py) & 0xFFFFFF : background;
+                wrong += pixels[static_cast<std::size_t>(py) * picture.Width + px] != expected;
+            }
+        return wrong;
     }
 
     void Click(int button, bool twice = false) const { x.ClickAt(icon->CentreX(), icon->CentreY(), button, twice); }
@@ -98,6 +120,12 @@ protected:
         return g.x == home.x && g.y == home.y;
     }
 
+    // lxqt-panel shows the icon as a StatusNotifierItem, also beside its XEmbed tray, which
+    // would scale it.
+    bool StatusNotifierHost() const
+    {
+        return GetParam().panel == PanelKind::Lxqt || GetParam().panel == PanelKind::LxqtDefault;
+    }
     // The items the panel's watcher lists (StatusNotifierItem hosts only), as dbus-send
     // prints them: `string "NAME/PATH"` each.
     std::string RegisteredItems() const
@@ -168,6 +196,8 @@ protected:
     xcb_window_t window = 0;
     WindowGeometry home;
     std::optional<Place> icon;
+    // Whether the icon's pixels came to be the tray picture's.
+    bool exact = false;
 };
 
 }  // namespace
@@ -176,11 +206,13 @@ TEST_P(InAPanel, EveryClickOnTheIconDoesWhatItShould)
 {
     StartBoth();
     ASSERT_FALSE(HasFailure());
-    // The 16 x 16 picture, not blurred by scaling to the panel's cell.
+    // The 16 x 16 picture as it is, not scaled to the panel's cell.
+    EXPECT_TRUE(exact) << WrongPixels(*icon) << " pixels are not the tray picture's; see icon.png";
+    if (!exact)
+        x.SavePng(x.Path("icon.png"), icon->left - 8, icon->top - 8, icon->width + 16, icon->height + 16);
     EXPECT_LE(icon->width, 16);
     EXPECT_LE(icon->height, 16);
-    EXPECT_EQ(BlurredPixels(*icon), 0);
-    if (GetParam().panel == PanelKind::Lxqt) {
+    if (StatusNotifierHost()) {
         // What every host reads of the item; no Menu, so that a right click calls ContextMenu.
         std::string all;
         CallItem("org.freedesktop.DBus.Properties", "GetAll", {"string:org.kde.StatusNotifierItem"}, &all);
@@ -211,7 +243,7 @@ TEST_P(InAPanel, EveryClickOnTheIconDoesWhatItShould)
     const auto box = x.WaitForClient("Information", picker->Pid(), 10000);
     ASSERT_TRUE(box) << "a right click showed no about box";
     EXPECT_TRUE(Eventually([&] { return !x.IsViewable(window); }));
-    if (GetParam().panel == PanelKind::Lxqt) {
+    if (StatusNotifierHost()) {
         // The host hears back at once, with the box open; the call opens a second one.
         EXPECT_EQ(CallItem("org.kde.StatusNotifierItem", "ContextMenu", {"int32:0", "int32:0"}), 0)
             << "no reply to ContextMenu while the about box is open";
@@ -225,7 +257,7 @@ TEST_P(InAPanel, EveryClickOnTheIconDoesWhatItShould)
     EXPECT_EQ(picker->WaitFor(10s), 0);
     EXPECT_TRUE(Eventually([&] { return !FindIcon(); }, 10000)) << "the icon stayed in the panel";
     EXPECT_TRUE(std::filesystem::is_empty(x.Path("home"))) << "HUEPICK wrote into its home folder";
-    if (GetParam().panel == PanelKind::Lxqt) {
+    if (StatusNotifierHost()) {
         EXPECT_EQ(RegisteredItems().find("StatusNotifierItem-"), std::string::npos) << RegisteredItems();
     }
 }
@@ -254,11 +286,12 @@ TEST_P(PanelRestart, TheIconComesBackOnce)
 
 INSTANTIATE_TEST_SUITE_P(RealPanels, InAPanel,
                          ::testing::Values(Case{PanelKind::Lxqt, true}, Case{PanelKind::Lxqt, false},
+                                           Case{PanelKind::LxqtDefault, true}, Case{PanelKind::LxqtDefault, false},
                                            Case{PanelKind::Xfce, true}, Case{PanelKind::Xfce, false},
                                            Case{PanelKind::Trayer, true}, Case{PanelKind::Trayer, false}),
                          CaseName);
 
 INSTANTIATE_TEST_SUITE_P(RealPanels, PanelRestart,
-                         ::testing::Values(Case{PanelKind::Lxqt, true}, Case{PanelKind::Xfce, true},
-                                           Case{PanelKind::Trayer, true}),
+                         ::testing::Values(Case{PanelKind::Lxqt, true}, Case{PanelKind::LxqtDefault, true},
+                                           Case{PanelKind::Xfce, true}, Case{PanelKind::Trayer, true}),
                          CaseName);

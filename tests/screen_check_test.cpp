@@ -82,7 +82,7 @@ TEST(ScreenCheck, AWaylandSessionWithoutX11IsToldSo)
 
 TEST(ScreenCheck, ARootlessXwaylandIsToldSo)
 {
-    WaylandSession wayland(true);
+    WaylandSession wayland(Xwayland::Beside);
     EXPECT_EXIT(CheckInChild({{"DISPLAY", wayland.XDisplay()},
                               {"WAYLAND_DISPLAY", wayland.Socket()},
                               {"DBUS_SESSION_BUS_ADDRESS", ""},

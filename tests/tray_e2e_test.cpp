@@ -243,19 +243,17 @@ bool HeldByOthersOnly(const std::string& socket, pid_t session, const std::strin
         }
         fields >> inode >> path;
         if (path == socket)
-            inodes.insert("socket:[" + inode + "]");
+            inodes.insert(inode);
     }
     bool held = false;
-    for (const auto& process : std::filesystem::directory_iterator("/proc")) {
-        std::error_code ignored;
-        for (const auto& fd : std::filesystem::directory_iterator(process.path() / "fd", ignored)) {
-            if (!inodes.count(std::filesystem::read_symlink(fd.path(), ignored).string()))
+    for (const auto& process : std::filesystem::directory_iterator("/proc"))
+        for (const std::string& inode : SocketInodes(process.path())) {
+            if (!inodes.contains(inode))
                 continue;
             if (IsOurs(process.path(), session, home))
                 return false;
             held = true;
         }
-    }
     return held;
 }
 

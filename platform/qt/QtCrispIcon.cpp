@@ -26,13 +26,19 @@ namespace {
 
 class CrispIconEngine final : public QIconEngine {
 public:
-    explicit CrispIconEngine(QImage picture) : picture_(std::move(picture)) {}
+    CrispIconEngine(QImage picture, std::function<void(QSize)> painted)
+        : picture_(std::move(picture)), painted_(std::move(painted))
+    {
+    }
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override
     {
         // In device pixels, so that a scaled painter does not blur the blocks again.
         const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-        QImage image = CrispImage(picture_, (QSizeF(rect.size()) * ratio).toSize());
+        const QSize size = (QSizeF(rect.size()) * ratio).toSize();
+        if (painted_)
+            painted_(size);
+        QImage image = CrispImage(picture_, size);
         image.setDevicePixelRatio(ratio);
         painter->drawImage(rect.topLeft(), image);
     }
@@ -41,14 +47,18 @@ public:
         return QPixmap::fromImage(CrispImage(picture_, size));
     }
     QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
-    QIconEngine* clone() const override { return new CrispIconEngine(picture_); }
+    QIconEngine* clone() const override { return new CrispIconEngine(picture_, painted_); }
 
 private:
     QImage picture_;
+    std::function<void(QSize)> painted_;
 };
 
 }  // namespace
 
-QIcon CrispIcon(const QImage& picture) { return QIcon(new CrispIconEngine(picture)); }
+QIcon CrispIcon(const QImage& picture, std::function<void(QSize)> painted)
+{
+    return QIcon(new CrispIconEngine(picture, std::move(painted)));
+}
 
 }  // namespace vcl::qt

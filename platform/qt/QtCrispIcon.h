@@ -6,13 +6,16 @@
 #include <QImage>
 #include <QSize>
 
+#include <functional>
+
 namespace vcl::qt {
 
 // The picture at `size`: scaled by the largest whole factor that fits (at least 1), centred
 // on a transparent square.
 QImage CrispImage(const QImage& picture, QSize size);
 
-// An icon that draws `picture` that way at whatever size it is painted.
-QIcon CrispIcon(const QImage& picture);
+// An icon that draws `picture` that way at whatever size it is painted; `painted`, where
+// given, hears each size in device pixels.
+QIcon CrispIcon(const QImage& picture, std::function<void(QSize)> painted = {});
 
 }  // namespace vcl::qt

@@ -2,11 +2,9 @@
 #include <vcl/Resources.h>
 
 #include "../core/Backend.h"
-#include "PointerHold.h"
 #include "QtConvert.h"
 #include "QtCursor.h"
 #include "QtToolkit.h"
-#include "wayland/WaylandPointer.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -47,9 +45,7 @@ void SetApplicationCursor(HCURSOR cursor)
     // whole screen.
     bool& overriding = qt::State().cursorOverridden;
     qt::State().cursor = cursor;
-    qt::PointerHold::CursorChanged();
-    if (auto* wlroots = qt::State().wayland.get())
-        wlroots->ThePointer().SetCursor(cursor);
+    qt::State().display->CursorChanged(cursor);
     if (!cursor) {
         if (overriding)
             QGuiApplication::restoreOverrideCursor();

@@ -1,6 +1,10 @@
 #include "QtDisplay.h"
 
-#include "wayland/WaylandDisplay.h"
+#include "QtToolkit.h"
+#include "ToolkitOnlyDisplay.h"
+#include "X11.h"
+#include "X11Display.h"
+#include "wayland/WlrootsDisplay.h"
 
 #include <vcl/Platform.h>
 
@@ -136,4 +140,37 @@ std::unique_ptr<wayland::Display> ChooseDisplay(Displays displays)
     return nullptr;
 }
 
+std::unique_ptr<DisplayKind> DisplayKindStarted(std::unique_ptr<wayland::Display> wlroots)
+{
+    if (wlroots)
+        return std::make_unique<wayland::WlrootsDisplay>(std::move(wlroots));
+    if (x11::Connection())
+        return std::make_unique<x11::X11Display>();
+    return std::make_unique<ToolkitOnlyDisplay>();
+}
+
+std::string WhereTheScreenIsRead()
+{
+    return " HUEPICK reads the screen on X11 desktops, on GNOME and KDE Plasma with Xwayland and the desktop's "
+           "ScreenCast portal, and on " +
+           std::string(WlrootsCompositors) + ".";
+}
+
 }  // namespace vcl::qt
+
+// What the core asks of the display, answered by the kind started.
+namespace vcl::backend {
+
+std::unique_ptr<WindowPeer> NewWindowPeer(TForm& form) { return qt::State().display->NewWindowPeer(form); }
+
+ScreenSource& NativeScreen()
+{
+    auto& screen = qt::State().screen;
+    if (!screen)
+        screen = qt::State().display->NewScreen();
+    return *screen;
+}
+
+std::optional<std::string> WhyScreenCannotBeRead() { return qt::State().display->WhyScreenCannotBeRead(); }
+
+}  // namespace vcl::backend

@@ -1,4 +1,5 @@
-// Which display Qt starts on, decided before it starts.
+// Which display the program runs on, decided once: the platform Qt starts on before it starts,
+// then the kind of display that makes the windows, the screen, the hold and the cursor.
 #pragma once
 
 #include <vcl/Platform.h>
@@ -7,6 +8,7 @@
 
 namespace vcl::qt {
 
+class DisplayKind;
 namespace wayland {
 class Display;
 }
@@ -20,6 +22,9 @@ class Display;
 // opened, and naming the package to install where Qt lacks its Wayland platform: Qt itself
 // would abort there.
 std::unique_ptr<wayland::Display> ChooseDisplay(Displays displays);
+
+// The kind of display Qt has started on, with the wlroots connection ChooseDisplay gave.
+std::unique_ptr<DisplayKind> DisplayKindStarted(std::unique_ptr<wayland::Display> wlroots);
 
 // The compositors on which the Wayland path works, as the messages name them.
 inline constexpr const char* WlrootsCompositors = "sway, Hyprland, river, labwc or another wlroots compositor";

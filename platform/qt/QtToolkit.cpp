@@ -11,6 +11,7 @@
 #include "TerminationSignal.h"
 #include "X11.h"
 #include "X11PaletteBox.h"
+#include "wayland/WaylandDisplay.h"
 
 #include <vcl/Forms.h>
 
@@ -116,9 +117,7 @@ public:
         state_.sessionBus = bus_.address;
         state_.accessibilityReachable = accessibility_.Reachable();
         qt::InstallAccessibleForms();
-        state_.wayland = std::move(display_.wlroots);
-        if (state_.wayland)
-            state_.wayland->Watch();
+        state_.display = qt::DisplayKindStarted(std::move(display_.wlroots));
         qt::state = &state_;
     }
     ~QtToolkit() override { qt::state = nullptr; }

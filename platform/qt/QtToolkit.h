@@ -4,8 +4,8 @@
 #include "../core/FontTable.h"
 #include "GlyphTable.h"
 #include "QtConvert.h"
+#include "DisplayKind.h"
 #include "X11SideConnection.h"
-#include "wayland/WaylandDisplay.h"
 
 #include <vcl/ScreenSource.h>
 #include <vcl/WinApi.h>
@@ -28,15 +28,12 @@ namespace vcl::qt {
 
 // Owned by the toolkit object and gone with it, before Qt itself.
 struct ToolkitState {
-    // The connection of the Wayland path, on a wlroots compositor; nullptr on X11.
-    std::unique_ptr<wayland::Display> wayland;
+    // What the program runs on: it makes the windows, the screen, the hold and the cursor.
+    std::unique_ptr<DisplayKind> display;
     // The backend's own X connection, opened when first asked for (see SideConnection());
     // before the screen, whose capture uses it.
     std::optional<std::unique_ptr<x11::SideConnection>> side;
-    std::unique_ptr<ScreenSource> screen;  // made when first asked for
-    // The pixels come from the desktop's ScreenCast portal (on X11, where the start-up check
-    // found an Xwayland whose root cannot be read).
-    bool portal = false;
+    std::unique_ptr<ScreenSource> screen;  // made by the display when first asked for
     // The program's cursor (nullptr: the default), and whether it is on Qt's override stack.
     HCURSOR cursor = nullptr;
     bool cursorOverridden = false;

@@ -5,7 +5,6 @@
 #include "QtConvert.h"
 #include "QtToolkit.h"
 #include "X11.h"
-#include "wayland/LayerWindow.h"
 
 #include <vcl/Forms.h>
 
@@ -164,7 +163,7 @@ void FormWindow::Pressed(TMouseButton button, dispatch::MouseKeys keys, bool dou
         const QPoint at = self->mapFromGlobal(QPoint(screen.X, screen.Y));
         return TPoint{at.x(), at.y()};
     };
-    PointerHold::Begin({.released =
+    State().display->HoldPointer({.released =
                             [self, inForm](TPoint screen, dispatch::MouseKeys after) {
                                 if (self)
                                     dispatch::PointerReleased(self->form_, mbLeft, after, inForm(screen));
@@ -220,15 +219,7 @@ private:
 
 }  // namespace
 
+std::unique_ptr<backend::WindowPeer> NewFormPeer(TForm& form) { return std::make_unique<FormPeer>(form); }
+
 }  // namespace vcl::qt
 
-namespace vcl::backend {
-
-std::unique_ptr<WindowPeer> NewWindowPeer(TForm& form)
-{
-    if (auto* wlroots = qt::State().wayland.get())
-        return std::make_unique<qt::wayland::LayerWindow>(form, *wlroots);
-    return std::make_unique<qt::FormPeer>(form);
-}
-
-}  // namespace vcl::backend

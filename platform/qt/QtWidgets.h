@@ -44,4 +44,7 @@ private:
     std::unique_ptr<Presenter> presenter_;
 };
 
+// The platform window of a form: a FormWindow.
+std::unique_ptr<backend::WindowPeer> NewFormPeer(TForm& form);
+
 }  // namespace vcl::qt

@@ -1,9 +1,5 @@
 #include "ScreenCapture.h"
 
-#include "portal/PortalScreen.h"
-#include "wayland/WaylandPointer.h"
-#include "wayland/WaylandScreen.h"
-
 #include "../core/Backend.h"
 #include "../core/Rects.h"
 #include "QtToolkit.h"
@@ -241,20 +237,3 @@ bool XcbScreen::TakePrefetched(const TRect& area, PixelBuffer& out)
 }
 
 }  // namespace vcl::qt
-
-namespace vcl::backend {
-
-ScreenSource& NativeScreen()
-{
-    auto& screen = qt::State().screen;
-    if (!screen && qt::State().wayland)
-        screen = std::make_unique<qt::WaylandScreen>(
-            [&pointer = qt::State().wayland->ThePointer()] { return pointer.Position(); });
-    if (!screen && qt::State().portal)
-        screen = std::make_unique<qt::portal::PortalScreen>(qt::State().sessionBus);
-    if (!screen)
-        screen = std::make_unique<qt::XcbScreen>();
-    return *screen;
-}
-
-}  // namespace vcl::backend

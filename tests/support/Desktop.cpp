@@ -85,6 +85,7 @@ std::string Name(PanelKind kind)
 {
     switch (kind) {
     case PanelKind::Lxqt: return "lxqt";
+    case PanelKind::LxqtDefault: return "lxqtDefault";
     case PanelKind::Xfce: return "xfce";
     case PanelKind::Trayer: return "trayer";
     }
@@ -122,9 +123,16 @@ void Panel::Start()
     const std::string log = dir_ + "/" + Name(kind_) + ".log";
     switch (kind_) {
     case PanelKind::Lxqt:
+    case PanelKind::LxqtDefault:
+        // Where an LXQt session has the panel find its defaults (the package's panel.conf).
+        if (kind_ == PanelKind::LxqtDefault)
+            env["XDG_CONFIG_DIRS"] = "/etc:/etc/xdg:/usr/share";
         panel_ = std::make_unique<Process>(std::vector<std::string>{"lxqt-panel"}, env, log);
         if (!Eventually([&] { return bus_.HasOwner("org.kde.StatusNotifierWatcher"); }, 30000))
             throw std::runtime_error("lxqt-panel did not start its watcher");
+        if (kind_ == PanelKind::LxqtDefault &&
+            !Eventually([&] { return x_.SelectionOwner("_NET_SYSTEM_TRAY_S0") != XCB_WINDOW_NONE; }, 30000))
+            throw std::runtime_error("lxqt-panel did not start its tray");
         break;
     case PanelKind::Xfce:
         if (!settings_) {

@@ -26,7 +26,9 @@ private:
     std::unique_ptr<Process> daemon_;
 };
 
-enum class PanelKind { Lxqt, Xfce, Trayer };
+// LxqtDefault: lxqt-panel as Debian ships it, with an XEmbed tray beside its status
+// notifier area; Lxqt: a panel with the status notifier area alone.
+enum class PanelKind { Lxqt, LxqtDefault, Xfce, Trayer };
 std::string Name(PanelKind kind);
 
 class Panel {

@@ -40,6 +40,18 @@ std::string StatusValue(const std::filesystem::path& folder, const std::string& 
     return {};
 }
 
+std::set<std::string> SocketInodes(const std::filesystem::path& folder)
+{
+    std::set<std::string> inodes;
+    std::error_code gone;
+    for (const auto& fd : std::filesystem::directory_iterator(folder / "fd", gone)) {
+        const std::string target = std::filesystem::read_symlink(fd.path(), gone).string();
+        if (target.starts_with("socket:[") && target.ends_with(']'))
+            inodes.insert(target.substr(8, target.size() - 9));
+    }
+    return inodes;
+}
+
 ThreadsUsage operator-(const ThreadsUsage& a, const ThreadsUsage& b)
 {
     return {a.cpuSeconds - b.cpuSeconds, a.wakeups - b.wakeups};

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ std::vector<std::string> StatFields(const std::filesystem::path& folder);
 
 // The value of a line "Name:  value" of a folder's status, without the leading blanks.
 std::string StatusValue(const std::filesystem::path& folder, const std::string& name);
+
+// The inodes of the sockets a folder's process holds open.
+std::set<std::string> SocketInodes(const std::filesystem::path& folder);
 
 struct ThreadsUsage {
     double cpuSeconds = 0;  // from the scheduler's nanosecond counts

@@ -1,5 +1,5 @@
 // A private Wayland session for one test: weston's headless backend in a folder of its own, and
-// on request a rootless Xwayland beside it; all stopped by PID when the session ends.
+// on request a rootless Xwayland; all stopped by PID when the session ends.
 #pragma once
 
 #include "Process.h"
@@ -10,9 +10,15 @@
 
 namespace testing_support {
 
+enum class Xwayland {
+    None,
+    Beside,    // a rootless Xwayland of the test's own, whose windows weston never shows
+    Westons,   // weston's own, whose windows it frames and shows
+};
+
 class WaylandSession {
 public:
-    explicit WaylandSession(bool xwayland = false);
+    explicit WaylandSession(Xwayland xwayland = Xwayland::None);
     ~WaylandSession();
     WaylandSession(const WaylandSession&) = delete;
     WaylandSession& operator=(const WaylandSession&) = delete;
@@ -21,6 +27,8 @@ public:
     const std::string& RuntimeDir() const { return runtimeDir_; }
     // The rootless Xwayland's display (":N"), where one was asked for.
     const std::string& XDisplay() const { return xDisplay_; }
+    // A picture of the whole screen, as a PNG file in an empty folder; empty where none was made.
+    std::string Screenshot(const std::string& emptyFolder) const;
 
 private:
     std::string runtimeDir_;

@@ -65,6 +65,7 @@ struct Output {
     std::uint32_t transform = WL_OUTPUT_TRANSFORM_NORMAL;
     TPoint mode;  // the current mode's size, as the output's buffer lies (before the transform)
     bool told = false;  // wl_output said all about it
+    std::size_t* changes = nullptr;  // counts what the compositor told of any output
 
     bool Known() const { return placed && told && mode.X > 0 && mode.Y > 0 && !bounds.IsEmpty(); }
     OutputArea Area() const
@@ -84,7 +85,12 @@ void Size(void* data, zxdg_output_v1*, std::int32_t width, std::int32_t height)
     auto& o = *static_cast<Output*>(data);
     o.bounds = Bounds(o.bounds.Left, o.bounds.Top, width, height);
 }
-void Placed(void* data, zxdg_output_v1*) { static_cast<Output*>(data)->placed = true; }
+void Placed(void* data, zxdg_output_v1*)
+{
+    auto& o = *static_cast<Output*>(data);
+    o.placed = true;
+    ++*o.changes;
+}
 void Text(void*, zxdg_output_v1*, const char*) {}
 const zxdg_output_v1_listener kXdgOutput = {Position, Size, Placed, Text, Text};
 
@@ -97,7 +103,11 @@ const wl_output_listener kOutput = {
         if (flags & WL_OUTPUT_MODE_CURRENT)
             static_cast<Output*>(data)->mode = {width, height};
     },
-    .done = [](void* data, wl_output*) { static_cast<Output*>(data)->told = true; },
+    .done = [](void* data, wl_output*) {
+        auto& o = *static_cast<Output*>(data);
+        o.told = true;
+        ++*o.changes;
+    },
     .scale = [](void*, wl_output*, std::int32_t) {},
     .name = nullptr,  // not sent below version 4
     .description = nullptr,
@@ -171,6 +181,7 @@ struct Screencopy::Globals {
     Owned<zwlr_screencopy_manager_v1> manager;
     Owned<zxdg_output_manager_v1> outputManager;
     std::list<Output> outputs;
+    std::size_t outputChanges = 0;
     std::list<std::unique_ptr<CaptureBuffer>> buffers;
 
     void Place(Output& o)
@@ -208,6 +219,7 @@ void Global(void* data, wl_registry* registry, std::uint32_t name, const char* i
         Bind(g.outputManager, registry, name, &zxdg_output_manager_v1_interface, version, 2);
     else if (!std::strcmp(interface, wl_output_interface.name)) {
         Output& o = g.outputs.emplace_back();
+        o.changes = &g.outputChanges;
         o.name = name;
         Bind(o.output, registry, name, &wl_output_interface, version, 2);
         wl_output_add_listener(o.output.get(), &kOutput, &o);
@@ -216,7 +228,9 @@ void Global(void* data, wl_registry* registry, std::uint32_t name, const char* i
 }
 void GlobalRemove(void* data, wl_registry*, std::uint32_t name)
 {
-    static_cast<Screencopy::Globals*>(data)->outputs.remove_if([name](const Output& o) { return o.name == name; });
+    auto& g = *static_cast<Screencopy::Globals*>(data);
+    g.outputs.remove_if([name](const Output& o) { return o.name == name; });
+    ++g.outputChanges;
 }
 const wl_registry_listener kRegistry = {Global, GlobalRemove};
 
@@ -333,6 +347,8 @@ Screencopy::~Screencopy() = default;
 bool Screencopy::Ready() const { return globals_->ready; }
 
 bool Screencopy::Usable() const { return globals_->shm && globals_->manager && globals_->outputManager; }
+
+std::size_t Screencopy::OutputChanges() const { return globals_->outputChanges; }
 
 std::vector<OutputArea> Screencopy::Outputs() const
 {

@@ -32,7 +32,6 @@ struct DeviceGrid {
 struct OutputArea {
     TRect logical;
     double scale = 1;
-    friend bool operator==(const OutputArea&, const OutputArea&) = default;
 };
 
 class Screencopy {
@@ -53,6 +52,8 @@ public:
     bool Usable() const;
     // The outputs the compositor told all about.
     std::vector<OutputArea> Outputs() const;
+    // How often the compositor told something of an output: Outputs() is the same until it grows.
+    std::size_t OutputChanges() const;
     // Asks for the pixels of the region of the grid, without the cursor; nothing before the
     // compositor told all about every output.
     void Begin(const DeviceGrid& grid, const TRect& region);

@@ -152,6 +152,7 @@ struct WaylandScreen::Worker {
                 newest = Finished{grid, region, std::move(pixels)};
         });
         std::optional<Ask> previous;
+        std::size_t outputChanges = 0;
         // A capture that failed is tried again at the next ask, not at once: a compositor that
         // fails every one would otherwise be asked as fast as it answers.
         std::size_t failures = 0;
@@ -160,7 +161,12 @@ struct WaylandScreen::Worker {
             std::optional<Ask> want;
             Clock::time_point when;
             bool dead;
-            auto known = copy.Outputs();
+            if (copy.OutputChanges() != outputChanges) {
+                outputChanges = copy.OutputChanges();
+                auto known = copy.Outputs();
+                std::lock_guard lock(mutex);
+                outputs = std::move(known);
+            }
             {
                 std::lock_guard lock(mutex);
                 if (stop)
@@ -168,8 +174,6 @@ struct WaylandScreen::Worker {
                 want = wanted;
                 when = asked;
                 dead = broken;
-                if (known != outputs)
-                    outputs = std::move(known);
             }
             if (!dead && copy.Ready() && !copy.Usable()) {
                 Fail();
