@@ -297,7 +297,8 @@ TEST_F(PickerOnGnomeTest, WithAStatusNotifierWatcherTheCloseBoxHidesAndTheItemSh
     };
     std::smatch item;
     const std::regex service("string \"([^\"/]+)(/[^\"]*)\"");
-    ASSERT_TRUE(Eventually([&] { const std::string text = items(); return std::regex_search(text, item, service); }, 10000))
+    std::string listed;
+    ASSERT_TRUE(Eventually([&] { return std::regex_search(listed = items(), item, service); }, 10000))
         << "the program put no item in: " << items();
     const std::string name = item[1], path = item[2];
 
