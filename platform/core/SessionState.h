@@ -3,6 +3,13 @@
 
 #include "ScreenContexts.h"
 
+#include <vcl/WinApi.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
 namespace vcl {
 
 class SessionState {
@@ -13,6 +20,8 @@ public:
     ~SessionState();
 
     ScreenContexts screenContexts;
+    // Cursor resources as LoadCursorA loaded them, by module and name.
+    std::map<std::pair<HINSTANCE, std::string>, std::shared_ptr<HCURSOR__>> cursors;
 };
 
 // The state of the session that is up; nullptr while none is.
