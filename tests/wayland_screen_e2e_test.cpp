@@ -28,7 +28,7 @@ namespace {
 
 using vcl::PixelBuffer;
 using vcl::TRect;
-using vcl::qt::WaylandScreen;
+using vcl::qt::wayland::WaylandScreen;
 
 // Outputs of 640 x 480 at the origin and 320 x 240 to its right, 100 pixels down.
 const SwayOptions kTwoOutputs = {.outputs = {{640, 480, 0, 0}, {320, 240, 640, 100}}};
