@@ -3,7 +3,7 @@
 #include "Unit1.h"
 #include "support/XSession.h"
 
-#include "qt/ScreenCapture.h"
+#include "qt/x11/XcbScreen.h"
 
 #include <vcl/Forms.h>
 #include <vcl/Platform.h>
@@ -68,15 +68,15 @@ BENCHMARK(BM_TickPointerMoving)->Name("tick, pointer moving");
 // The capture on either connection, on the area the tick captures; the one the program uses is
 // the measure of the others.
 constexpr const char* kBaseline = "XCB GetImage 18x18, side connection (used)";
-void BM_Capture(benchmark::State& state, qt::XcbScreen::Link link)
+void BM_Capture(benchmark::State& state, qt::x11::XcbScreen::Link link)
 {
-    qt::XcbScreen screen(link);
+    qt::x11::XcbScreen screen(link);
     PixelBuffer out;
     for (auto _ : state)
         screen.Capture(kArea, out);
 }
-BENCHMARK_CAPTURE(BM_Capture, side, qt::XcbScreen::Link::Side)->Name(kBaseline);
-BENCHMARK_CAPTURE(BM_Capture, qts, qt::XcbScreen::Link::Qts)->Name("XCB GetImage 18x18, Qt's connection");
+BENCHMARK_CAPTURE(BM_Capture, side, qt::x11::XcbScreen::Link::Side)->Name(kBaseline);
+BENCHMARK_CAPTURE(BM_Capture, qts, qt::x11::XcbScreen::Link::Qts)->Name("XCB GetImage 18x18, Qt's connection");
 
 void BM_XShmGetImage(benchmark::State& state)
 {

@@ -2,7 +2,7 @@
 // error after the paint, and the shift state a handler sees follows one rule.
 #include "support/ModalBoxes.h"
 
-#include "qt/QtWidgets.h"
+#include "qt/FormWindow.h"
 
 #include <vcl/ExtCtrls.h>
 #include <vcl/Forms.h>

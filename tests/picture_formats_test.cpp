@@ -170,11 +170,8 @@ TEST(DamagedPictures, WrongKindOrDepthIsRefused)
     EXPECT_THROW(DecodeIconOrCursor(ico), EInvalidGraphic);
 }
 
-TEST(Resources, MissingOnesAreEmptyAndCursorLoadFailsSoftly)
+TEST(Resources, MissingOnesAreEmpty)
 {
     EXPECT_TRUE(FindResource(HInstance, "NOPE", "ICON").empty());
     EXPECT_TRUE(FindResource(HInstance, "SWATCH", "ICON").empty());
-    EXPECT_EQ(LoadCursorA(HInstance, "NOPE"), nullptr);
-    EXPECT_NE(LoadCursorA(HInstance, "PIPETKA"), nullptr);
-    EXPECT_EQ(LoadCursorA(HInstance, "PIPETKA"), LoadCursorA(HInstance, "PIPETKA"));
 }

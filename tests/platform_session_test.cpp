@@ -1,7 +1,9 @@
 // The platform comes down in order: the application with its forms first, while the screen and
-// the toolkit are still up; the session manager's quit ends the program.
+// the toolkit are still up; the session manager's quit ends the program; a cursor resource is
+// one handle for the session.
 #include <vcl/Forms.h>
 #include <vcl/Platform.h>
+#include <vcl/WinApi.h>
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -52,4 +54,15 @@ TEST(PlatformSession, TheSessionManagersQuitEndsTheProgram)
     QEvent quit(QEvent::Quit);
     QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
     EXPECT_TRUE(Application->Terminated());
+}
+
+TEST(PlatformSession, ACursorResourceIsOneHandleForTheSession)
+{
+    {
+        PlatformSession session;
+        EXPECT_EQ(LoadCursorA(HInstance, "NOPE"), nullptr);
+        EXPECT_NE(LoadCursorA(HInstance, "PIPETKA"), nullptr);
+        EXPECT_EQ(LoadCursorA(HInstance, "PIPETKA"), LoadCursorA(HInstance, "PIPETKA"));
+    }
+    EXPECT_EQ(LoadCursorA(HInstance, "PIPETKA"), nullptr);
 }

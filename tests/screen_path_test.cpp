@@ -1,10 +1,10 @@
 // Where the pixels come from on X11, from what the session offers: the X server's root where
 // it gives its pixels, the ScreenCast portal where an Xwayland does not, and a reason otherwise.
-#include "qt/ScreenPath.h"
+#include "qt/x11/ScreenPath.h"
 
 #include <gtest/gtest.h>
 
-namespace vcl::qt {
+namespace vcl::qt::x11 {
 namespace {
 
 TEST(ScreenPath, IsChosenFromWhatTheSessionOffers)
@@ -28,4 +28,4 @@ TEST(ScreenPath, IsChosenFromWhatTheSessionOffers)
 }
 
 }  // namespace
-}  // namespace vcl::qt
+}  // namespace vcl::qt::x11

@@ -1,10 +1,10 @@
 // What the start-up box says of a Wayland compositor the picker cannot run on, from the
 // globals it offers.
-#include "qt/WaylandOffers.h"
+#include "qt/wayland/WaylandOffers.h"
 
 #include <gtest/gtest.h>
 
-using vcl::qt::WhatTheCompositorLacks;
+using vcl::qt::wayland::WhatTheCompositorLacks;
 
 TEST(WaylandOffers, TheBoxNamesWhatTheCompositorLacks)
 {

@@ -28,7 +28,7 @@ namespace {
 
 using vcl::PixelBuffer;
 using vcl::TRect;
-using vcl::qt::WaylandScreen;
+using vcl::qt::wayland::WaylandScreen;
 
 // Outputs of 640 x 480 at the origin and 320 x 240 to its right, 100 pixels down.
 const SwayOptions kTwoOutputs = {.outputs = {{640, 480, 0, 0}, {320, 240, 640, 100}}};
@@ -137,6 +137,7 @@ const Layout kLayouts[] = {
     {"scale 1.5", Beside("normal", 1.5), {{150.5, 100.5}, {0.5, 0.5}, {399.5, 319.5}}},
     {"scale 3", Beside("normal", 3), {{100.5, 80.5}, {100.875, 80.125}, {199.5, 159.5}}},
     {"scale 2, turned 90", Beside("90", 2), {{100.5, 200.5}}},
+    {"scale 1.5, turned 270", Beside("270", 1.5), {{100.5, 200.5}, {0.5, 399.5}}},
     // Scales of 1 and 2 side by side: on both sides of the seam, each area reaching over it.
     {"scales 1 and 2", {{640, 480, 0, 0}, {640, 480, 640, 100, 2}}, {{635.5, 200.5}, {640.5, 200.5}, {644.25, 100.25}}},
     // A scaled output left of and above the origin: on it, and on both sides of the seam.

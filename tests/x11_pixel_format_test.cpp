@@ -1,5 +1,5 @@
 // Screen pixels of every TrueColor format an X server may send, decoded to 8-bit channels.
-#include "qt/X11PixelFormat.h"
+#include "qt/x11/PixelFormat.h"
 
 #include <gtest/gtest.h>
 

@@ -112,7 +112,7 @@ std::optional<std::string> WhyScreenCannotBeRead();
 void SetApplicationCursor(HCURSOR cursor);
 
 // The program's cursor resource of that name, newly loaded; nullptr when it has none by that
-// name or it cannot be read. LoadCursorA keeps each one it gets.
+// name or it cannot be read. LoadCursorA keeps each one it gets for the session.
 std::shared_ptr<HCURSOR__> LoadCursorResource(HINSTANCE instance, const std::string& name);
 
 }  // namespace vcl::backend

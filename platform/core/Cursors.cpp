@@ -1,8 +1,8 @@
 #include "Backend.h"
+#include "SessionState.h"
 
 #include <vcl/WinApi.h>
 
-#include <map>
 #include <string>
 #include <utility>
 
@@ -11,8 +11,11 @@ namespace vcl {
 HCURSOR LoadCursorA(HINSTANCE Instance, LPCSTR Name)
 {
     // A cursor resource is shared, as the system's are: loaded once, the same handle each
-    // time, kept for the program's life. One that cannot be loaded is tried again next time.
-    static std::map<std::pair<HINSTANCE, std::string>, std::shared_ptr<HCURSOR__>> loaded;
+    // time, kept for the session. One that cannot be loaded is tried again next time.
+    SessionState* session = CurrentSession();
+    if (!session)
+        return nullptr;
+    auto& loaded = session->cursors;
     const std::pair key{Instance, std::string(Name ? Name : "")};
     if (const auto found = loaded.find(key); found != loaded.end())
         return found->second.get();

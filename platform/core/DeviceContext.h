@@ -2,7 +2,8 @@
 // drawn on.
 #pragma once
 
-#include "AfterEvent.h"
+#include "ChangeJournal.h"
+#include "LastCopy.h"
 
 #include <vcl/PixelBuffer.h>
 #include <vcl/Types.h>
@@ -10,8 +11,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
-#include <vector>
 
 namespace vcl {
 
@@ -25,16 +24,9 @@ struct HDC__ {
     // Writes a run of pixels on row y from column x, clipped to the surface; false where the
     // context cannot be drawn on.
     virtual bool Write(int, int, const std::uint32_t*, int) { return false; }
-    // The source of the last copy into a destination rectangle, kept by memory surfaces: a
-    // copy whose source cannot be read shows it again, so the picture and the pixels read
-    // from it stay as they were (the marker drawn over it last time included). A copy of the
-    // same source again only needs to redraw what was drawn over the rectangle since.
-    struct Kept {
-        const PixelBuffer& source;
-        TRect drawnOver;
-    };
-    virtual void KeepSource(const TRect&, const PixelBuffer&) {}
-    virtual std::optional<Kept> KeptSource(const TRect&) const { return std::nullopt; }
+    // What a memory surface keeps of the stretched copies into it; nullptr for contexts that
+    // cannot be drawn on.
+    virtual LastCopy* Copies() { return nullptr; }
 };
 
 // How a stretched copy went: copied, refused (bad arguments, a target that cannot be drawn
@@ -51,30 +43,14 @@ public:
     bool Read(const TRect& area, PixelBuffer& out) const override;
     const PixelBuffer* Pixels() const override { return &pixels_; }
     bool Write(int x, int y, const std::uint32_t* run, int count) override;
-    void KeepSource(const TRect& dest, const PixelBuffer& source) override;
-    std::optional<Kept> KeptSource(const TRect& dest) const override;
+    LastCopy* Copies() override { return &lastCopy_; }
     // The surface's pixels were replaced (resized): nothing on it is a copy's any more.
-    void Replaced();
+    void Replaced() { lastCopy_.Replaced(); }
 
 private:
-    // What a run of pixels held before this event's drawing first changed it: `count` pixels
-    // of the journal's store from `first`.
-    struct Before {
-        int x, y;
-        std::size_t first, count;
-    };
-    void Commit();
-
     PixelBuffer& pixels_;
-    std::function<void(const TRect&)> invalidate_;
-    std::vector<Before> journal_;
-    std::vector<std::uint32_t> journaled_;
-    TRect unjournaled_;  // changes past the journal's limit, repainted without comparing
-    PixelBuffer original_;  // the journal's area as it was, rebuilt at each commit
-    AfterEventJob commit_{[this] { Commit(); }};
-    TRect keptFor_;
-    PixelBuffer kept_;
-    TRect drawnOver_;  // where the kept rectangle was drawn on since its copy
+    ChangeJournal journal_;
+    LastCopy lastCopy_;
 };
 
 }  // namespace vcl

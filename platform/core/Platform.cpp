@@ -1,5 +1,6 @@
 #include "Backend.h"
 #include "MessageBox.h"
+#include "SessionState.h"
 
 #include <vcl/Forms.h>
 #include <vcl/Platform.h>
@@ -15,7 +16,8 @@ bool ScreenReadable()
 }
 
 PlatformSession::PlatformSession(Displays displays)
-    : toolkit_(backend::StartToolkit(displays)),
+    : state_(std::make_unique<SessionState>()),
+      toolkit_(backend::StartToolkit(displays)),
       screen_(std::make_unique<TScreen>()),
       application_(std::make_unique<TApplication>())
 {

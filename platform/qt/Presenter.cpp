@@ -2,8 +2,8 @@
 
 #include "QtConvert.h"
 #include "QtToolkit.h"
-#include "X11.h"
-#include "X11Presenter.h"
+#include "x11/X11.h"
+#include "x11/X11Presenter.h"
 
 #include <QBackingStore>
 #include <QPainter>
@@ -49,7 +49,7 @@ std::unique_ptr<Presenter> NewPresenter(QWindow& window)
 {
     if (x11::Connection())
         if (x11::SideConnection* side = SideConnection())
-            if (auto direct = X11Presenter::ForWindow(*side, static_cast<xcb_window_t>(window.winId())))
+            if (auto direct = x11::X11Presenter::ForWindow(*side, static_cast<xcb_window_t>(window.winId())))
                 return direct;
     return std::make_unique<BackingStorePresenter>(window);
 }

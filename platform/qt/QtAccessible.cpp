@@ -3,7 +3,7 @@
 #include "../core/AccessibleParts.h"
 #include "QtConvert.h"
 #include "QtToolkit.h"
-#include "QtWidgets.h"
+#include "FormWindow.h"
 
 #include <vcl/Forms.h>
 #include <vcl/PaintSurface.h>

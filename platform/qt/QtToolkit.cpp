@@ -3,14 +3,14 @@
 #include "QtAccessibilityBus.h"
 #include "QtAccessible.h"
 #include "QtConvert.h"
-#include "QtDisplay.h"
+#include "DisplayChoice.h"
 #include "QtMessages.h"
 #include "QtSessionBus.h"
 #include "QtToolkit.h"
 #include "RuntimeFolder.h"
 #include "TerminationSignal.h"
-#include "X11.h"
-#include "X11PaletteBox.h"
+#include "x11/X11.h"
+#include "x11/PaletteBox.h"
 #include "wayland/WaylandDisplay.h"
 
 #include <vcl/Forms.h>
@@ -237,12 +237,12 @@ int ShowMessageBox(const std::string& title, const std::string& text, TMsgDlgTyp
     box.setTextFormat(Qt::PlainText);
     const bool skipTaskbar = Application && Application->IsToolWindow();
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
-        switch (qt::ShowWhereQtCannotPaint(box, skipTaskbar)) {
-        case qt::PaletteBox::NotNeeded:
+        switch (qt::x11::ShowWhereQtCannotPaint(box, skipTaskbar)) {
+        case qt::x11::PaletteBox::NotNeeded:
             break;
-        case qt::PaletteBox::Shown:
+        case qt::x11::PaletteBox::Shown:
             return mrOk;
-        case qt::PaletteBox::CannotShow:
+        case qt::x11::PaletteBox::CannotShow:
             std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
             return mrOk;
         }

@@ -5,7 +5,7 @@
 #include "GlyphTable.h"
 #include "QtConvert.h"
 #include "DisplayKind.h"
-#include "X11SideConnection.h"
+#include "x11/SideConnection.h"
 
 #include <vcl/ScreenSource.h>
 #include <vcl/WinApi.h>

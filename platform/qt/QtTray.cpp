@@ -3,7 +3,7 @@
 #include "QtCrispIcon.h"
 #include "QtStatusNotifierItem.h"
 #include "QtToolkit.h"
-#include "QtXEmbedTrayWatch.h"
+#include "x11/XEmbedTrayWatch.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -99,7 +99,7 @@ private:
     }
 
     QSystemTrayIcon xembed_;
-    qt::XEmbedTrayWatch xembedTray_;
+    qt::x11::XEmbedTrayWatch xembedTray_;
     qt::StatusNotifierItem item_;
     bool visible_ = false;
     XEmbedCell xembedCell_ = XEmbedCell::Unseen;

@@ -1,7 +1,7 @@
 #include "ToolkitOnlyDisplay.h"
 
-#include "QtWidgets.h"
-#include "WaylandOffers.h"
+#include "FormWindow.h"
+#include "wayland/WaylandOffers.h"
 
 #include <QGuiApplication>
 
@@ -26,7 +26,7 @@ std::optional<std::string> ToolkitOnlyDisplay::WhyScreenCannotBeRead()
 {
     const QString platform = QGuiApplication::platformName();
     if (platform.startsWith(QLatin1String("wayland")))
-        return WhatTheCompositorLacks(OfferedGlobals()).value_or("This Wayland session does not let programs read the screen.") +
+        return wayland::WhatTheCompositorLacks(wayland::OfferedGlobals()).value_or("This Wayland session does not let programs read the screen.") +
                WhereTheScreenIsRead();
     return "HUEPICK reads the screen on X11 desktops only, and it was started on Qt's \"" + platform.toStdString() +
            "\" platform. Start it on X11 (QT_QPA_PLATFORM=xcb).";

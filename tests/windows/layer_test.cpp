@@ -142,6 +142,7 @@ TEST(WindowsLayer, OneGdiFontPerShapeWhateverItsColour)
 
 TEST(WindowsLayer, ACursorResourceIsOneHandle)
 {
+    vcl::PlatformSession session;
     EXPECT_EQ(vcl::LoadCursorA(vcl::HInstance, "NOPE"), nullptr);
     EXPECT_NE(vcl::LoadCursorA(vcl::HInstance, "PIPETKA"), nullptr);
     EXPECT_EQ(vcl::LoadCursorA(vcl::HInstance, "PIPETKA"), vcl::LoadCursorA(vcl::HInstance, "PIPETKA"));

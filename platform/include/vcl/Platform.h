@@ -9,6 +9,7 @@ namespace vcl {
 namespace backend {
 class Toolkit;
 }
+class SessionState;
 class TApplication;
 class TScreen;
 
@@ -43,7 +44,9 @@ public:
 
 private:
     // Made in this order and destroyed in the reverse one: the application with its forms
-    // first, then the screen, while the toolkit that shows them is still up.
+    // first, then the screen, while the toolkit that shows them is still up, and last what
+    // the layer kept for the session.
+    std::unique_ptr<SessionState> state_;
     std::unique_ptr<backend::Toolkit> toolkit_;
     std::unique_ptr<TScreen> screen_;
     std::unique_ptr<TApplication> application_;

@@ -57,7 +57,8 @@ BOOL StretchBlt(HDC Dest, int XDest, int YDest, int WidthDest, int HeightDest, H
 // One pixel; CLR_INVALID outside the context.
 TColor GetPixel(HDC DC, int X, int Y);
 
-// A cursor resource of this module (a .cur, hot spot from the file); nullptr when absent or damaged.
+// A cursor resource of this module (a .cur, hot spot from the file), the same handle for the
+// length of the platform session; nullptr when absent or damaged, or outside a session.
 HCURSOR LoadCursorA(HINSTANCE Instance, LPCSTR Name);
 
 // Owns a window device context from GetDC and releases it with ReleaseDC on every way out.

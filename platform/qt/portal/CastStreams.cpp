@@ -55,10 +55,10 @@ const spa_pod* BuffersWanted(spa_pod_builder& b)
 struct CastStreams::Loop {
     struct Reader {
         Loop* loop = nullptr;
-        TRect place;
         pw_stream* stream = nullptr;
         spa_hook listener{};
         // Under the loop's frames mutex:
+        TRect place;
         std::optional<wayland::ShmLayout> layout;  // from the format agreed on
         pw_buffer* newest = nullptr;               // held until a newer one comes
     };
@@ -106,6 +106,10 @@ struct CastStreams::Loop {
         {
             std::lock_guard lock(r->loop->frames);
             r->layout.reset();  // a format it cannot decode reads nothing
+            // A desktop that gave no size for the monitor: its frames' own.
+            if (r->place.IsEmpty())
+                r->place = Bounds(r->place.Left, r->place.Top, static_cast<int>(info.size.width),
+                                  static_cast<int>(info.size.height));
             if (const auto format = ShmFormatOf(info.format))
                 r->layout = wayland::ShmLayout{static_cast<int>(info.size.width), static_cast<int>(info.size.height),
                                                static_cast<int>(info.size.width * 4), *format, false};

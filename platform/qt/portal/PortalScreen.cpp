@@ -2,7 +2,7 @@
 
 #include "../../core/MessageBox.h"
 #include "../QtToolkit.h"
-#include "../X11.h"
+#include "../x11/X11.h"
 
 #include <QDBusMessage>
 #include <QDBusVariant>

@@ -20,7 +20,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-namespace vcl::qt {
+namespace vcl::qt::wayland {
 
 namespace {
 
@@ -272,4 +272,4 @@ TPoint WaylandScreen::CursorPos()
     return last_;
 }
 
-}  // namespace vcl::qt
+}  // namespace vcl::qt::wayland

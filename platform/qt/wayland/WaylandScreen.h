@@ -15,7 +15,7 @@
 #include <memory>
 #include <optional>
 
-namespace vcl::qt {
+namespace vcl::qt::wayland {
 
 class WaylandScreen final : public ScreenSource {
 public:
@@ -53,4 +53,4 @@ private:
     std::unique_ptr<Worker> worker_;
 };
 
-}  // namespace vcl::qt
+}  // namespace vcl::qt::wayland

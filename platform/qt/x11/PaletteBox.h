@@ -6,7 +6,7 @@
 
 class QMessageBox;
 
-namespace vcl::qt {
+namespace vcl::qt::x11 {
 
 enum class PaletteBox {
     NotNeeded,  // Qt paints this screen: show the box as usual
@@ -18,4 +18,4 @@ enum class PaletteBox {
 // taskbar entry where asked.
 PaletteBox ShowWhereQtCannotPaint(QMessageBox& box, bool skipTaskbar);
 
-}  // namespace vcl::qt
+}  // namespace vcl::qt::x11

@@ -1,12 +1,12 @@
 #include "X11Display.h"
 
-#include "QtToolkit.h"
-#include "QtWidgets.h"
-#include "ScreenCapture.h"
+#include "../QtToolkit.h"
+#include "../FormWindow.h"
+#include "XcbScreen.h"
 #include "ScreenPath.h"
-#include "WaylandOffers.h"
+#include "../wayland/WaylandOffers.h"
 #include "X11.h"
-#include "portal/PortalScreen.h"
+#include "../portal/PortalScreen.h"
 
 #include <xcb/randr.h>
 
@@ -85,8 +85,8 @@ std::optional<std::string> X11Display::WhyScreenCannotBeRead()
     offers.xwayland = !offers.rootReadable && IsXwayland(Connection(), root->root);
     if (offers.xwayland) {
         // A compositor that reads the screen but cannot have the window (cage) is the reason.
-        const auto offered = OfferedGlobals();
-        if (const auto lacks = WhatTheCompositorLacks(offered); lacks && ReadsTheScreen(offered))
+        const auto offered = wayland::OfferedGlobals();
+        if (const auto lacks = wayland::WhatTheCompositorLacks(offered); lacks && wayland::ReadsTheScreen(offered))
             return *lacks + WhereTheScreenIsRead();
         offers.screenCast = portal::ScreenCastVersion(State().sessionBus);
     }

@@ -1,4 +1,4 @@
-#include "X11SharedMemory.h"
+#include "SharedMemory.h"
 
 #include "X11.h"
 

@@ -1,9 +1,9 @@
-#include "QtDisplay.h"
+#include "DisplayChoice.h"
 
 #include "QtToolkit.h"
 #include "ToolkitOnlyDisplay.h"
-#include "X11.h"
-#include "X11Display.h"
+#include "x11/X11.h"
+#include "x11/X11Display.h"
 #include "wayland/WlrootsDisplay.h"
 
 #include <vcl/Platform.h>

@@ -1,14 +1,14 @@
-#include "ScreenCapture.h"
+#include "XcbScreen.h"
 
-#include "../core/Backend.h"
-#include "../core/Rects.h"
-#include "QtToolkit.h"
+#include "../../core/Backend.h"
+#include "../../core/Rects.h"
+#include "../QtToolkit.h"
 #include "X11.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-namespace vcl::qt {
+namespace vcl::qt::x11 {
 
 namespace {
 
@@ -48,7 +48,7 @@ xcb_connection_t* XcbScreen::Channel()
 {
     if (sideWanted_) {
         sideWanted_ = false;
-        side_ = SideConnection();  // where refused, Qt's serves
+        side_ = qt::SideConnection();  // where refused, Qt's serves
     }
     return side_ ? side_->Get() : qts_;
 }
@@ -236,4 +236,4 @@ bool XcbScreen::TakePrefetched(const TRect& area, PixelBuffer& out)
     return true;
 }
 
-}  // namespace vcl::qt
+}  // namespace vcl::qt::x11

@@ -3,7 +3,7 @@
 // a left press holds the pointer with a grab of the backend's own.
 #pragma once
 
-#include "DisplayKind.h"
+#include "../DisplayKind.h"
 
 namespace vcl::qt::x11 {
 

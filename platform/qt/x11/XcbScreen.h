@@ -2,9 +2,9 @@
 // root of the screen the pointer is on, decoded by that screen's own pixel format.
 #pragma once
 
-#include "X11Screens.h"
-#include "X11SharedMemory.h"
-#include "X11SideConnection.h"
+#include "RootScreen.h"
+#include "SharedMemory.h"
+#include "SideConnection.h"
 
 #include <vcl/ScreenSource.h>
 
@@ -15,7 +15,7 @@
 #include <optional>
 #include <vector>
 
-namespace vcl::qt {
+namespace vcl::qt::x11 {
 
 class XcbScreen final : public ScreenSource {
 public:
@@ -80,4 +80,4 @@ private:
     x11::SharedMemory shared_;  // detached before the side connection closes
 };
 
-}  // namespace vcl::qt
+}  // namespace vcl::qt::x11

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-namespace vcl::qt {
+namespace vcl::qt::x11 {
 
 // Follows the owner of the screen's _NET_SYSTEM_TRAY_S selection through XFixes, on a
 // connection of its own; without X11 there never is a tray.
@@ -28,4 +28,4 @@ private:
     std::uint8_t selectionNotify_ = 0;
 };
 
-}  // namespace vcl::qt
+}  // namespace vcl::qt::x11

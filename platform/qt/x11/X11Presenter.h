@@ -2,9 +2,9 @@
 // that nothing it does wakes Qt's event thread.
 #pragma once
 
-#include "Presenter.h"
-#include "X11SharedMemory.h"
-#include "X11SideConnection.h"
+#include "../Presenter.h"
+#include "SharedMemory.h"
+#include "SideConnection.h"
 
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace vcl::qt {
+namespace vcl::qt::x11 {
 
 class X11Presenter final : public Presenter {
 public:
@@ -52,4 +52,4 @@ private:
     PixelBuffer scaled_;
 };
 
-}  // namespace vcl::qt
+}  // namespace vcl::qt::x11

@@ -1,4 +1,4 @@
-#include "X11SideConnection.h"
+#include "SideConnection.h"
 
 #include "X11.h"
 

@@ -1,8 +1,8 @@
-#include "PointerHold.h"
+#include "../PointerHold.h"
 
-#include "PremultipliedAlpha.h"
-#include "QtCursor.h"
-#include "QtToolkit.h"
+#include "../PremultipliedAlpha.h"
+#include "../QtCursor.h"
+#include "../QtToolkit.h"
 #include "X11.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "X11PixelFormat.h"
+#include "PixelFormat.h"
 
 #include <bit>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace vcl::qt {
+namespace vcl::qt::wayland {
 
 // The interface names of the globals of the compositor WAYLAND_DISPLAY names (wayland-0 where
 // unset); none where no compositor answers.
@@ -19,4 +19,4 @@ bool ReadsTheScreen(const std::vector<std::string>& offered);
 // offers nothing at all (no compositor answered).
 std::optional<std::string> WhatTheCompositorLacks(const std::vector<std::string>& offered);
 
-}  // namespace vcl::qt
+}  // namespace vcl::qt::wayland

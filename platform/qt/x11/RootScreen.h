@@ -2,7 +2,7 @@
 // changes while the program runs (RandR), so it is read again whenever it may be stale.
 #pragma once
 
-#include "X11PixelFormat.h"
+#include "PixelFormat.h"
 
 #include <xcb/xcb.h>
 

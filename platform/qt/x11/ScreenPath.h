@@ -2,7 +2,7 @@
 // Xwayland of a GNOME or KDE Wayland session, the desktop's ScreenCast portal.
 #pragma once
 
-namespace vcl::qt {
+namespace vcl::qt::x11 {
 
 // What the session offers for reading its screen.
 struct ScreenOffers {
@@ -32,4 +32,4 @@ constexpr ScreenPath ChooseScreenPath(const ScreenOffers& offers)
                                                  : ScreenPath::NoPortal;
 }
 
-}  // namespace vcl::qt
+}  // namespace vcl::qt::x11

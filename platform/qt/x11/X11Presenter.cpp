@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-namespace vcl::qt {
+namespace vcl::qt::x11 {
 
 namespace {
 
@@ -162,4 +162,4 @@ void X11Presenter::PutPlain(const PixelBuffer& picture, const TRect& part)
     }
 }
 
-}  // namespace vcl::qt
+}  // namespace vcl::qt::x11

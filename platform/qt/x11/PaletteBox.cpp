@@ -1,7 +1,7 @@
-#include "X11PaletteBox.h"
+#include "PaletteBox.h"
 
 #include "X11.h"
-#include "X11Screens.h"
+#include "RootScreen.h"
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -21,7 +21,7 @@
 
 #include <unistd.h>
 
-namespace vcl::qt {
+namespace vcl::qt::x11 {
 
 namespace {
 
@@ -243,4 +243,4 @@ PaletteBox ShowWhereQtCannotPaint(QMessageBox& box, bool skipTaskbar)
     return PaletteBox::Shown;
 }
 
-}  // namespace vcl::qt
+}  // namespace vcl::qt::x11

@@ -1,6 +1,6 @@
 #include "X11.h"
 
-#include "QtToolkit.h"
+#include "../QtToolkit.h"
 
 #include <QGuiApplication>
 

@@ -1,10 +1,10 @@
-#include "QtWidgets.h"
+#include "FormWindow.h"
 
 #include "PointerHold.h"
 #include "QtAccessible.h"
 #include "QtConvert.h"
 #include "QtToolkit.h"
-#include "X11.h"
+#include "x11/X11.h"
 
 #include <vcl/Forms.h>
 

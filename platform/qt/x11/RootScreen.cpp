@@ -1,4 +1,4 @@
-#include "X11Screens.h"
+#include "RootScreen.h"
 
 #include "X11.h"
 

@@ -1,4 +1,4 @@
-#include "QtXEmbedTrayWatch.h"
+#include "XEmbedTrayWatch.h"
 
 #include "X11.h"
 
@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace vcl::qt {
+namespace vcl::qt::x11 {
 
 XEmbedTrayWatch::XEmbedTrayWatch(std::function<void()> changed)
     : connection_(nullptr, &xcb_disconnect), changed_(std::move(changed))
@@ -62,4 +62,4 @@ void XEmbedTrayWatch::ReadEvents()
         changed_();
 }
 
-}  // namespace vcl::qt
+}  // namespace vcl::qt::x11

@@ -1,10 +1,10 @@
 #include "WaylandOffers.h"
 
-#include "wayland/WaylandObjects.h"
+#include "WaylandObjects.h"
 
 #include <algorithm>
 
-namespace vcl::qt {
+namespace vcl::qt::wayland {
 
 namespace {
 
@@ -76,4 +76,4 @@ std::optional<std::string> WhatTheCompositorLacks(const std::vector<std::string>
            Listed(lacking, " and ") + ".";
 }
 
-}  // namespace vcl::qt
+}  // namespace vcl::qt::wayland
