@@ -84,7 +84,9 @@ try {
     // mutter with the pointer moving over the pattern and the program idle.
     const Phase baseline = Measure(seconds, program, compositor, move);
     picker.Focus();
-    picker.ClickOnBar();
+    picker.PressOnBar();
+    Eventually([&] { return FindPortalDialog(*mutter, picker.Box()).has_value(); }, 30000);
+    mutter->Pointer().Up();
     if (!AnswerPortalDialog(*mutter, true, picker.Box()))
         throw std::runtime_error("the portal's dialog did not show");
     picker.PressOnBar();

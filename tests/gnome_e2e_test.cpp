@@ -81,13 +81,20 @@ protected:
         picker = std::make_unique<PickerOnGnome>(*mutter);
     }
 
-    // The first press of a run, in the window brought to the front: the dialog shows and is
-    // approved (or cancelled).
+    // The first press of a run, held until the dialog shows however long the program takes to
+    // ask, then let go: the dialog is approved (or cancelled).
     void Consent(bool share = true) const
     {
         picker->Focus();
-        picker->ClickOnBar();
-        ASSERT_TRUE(AnswerPortalDialog(*mutter, share, picker->Box())) << "no dialog, or it stayed";
+        ASSERT_TRUE(AskWhileHeld()) << "no dialog";
+        ASSERT_TRUE(AnswerPortalDialog(*mutter, share, picker->Box())) << "the dialog could not be answered";
+    }
+    bool AskWhileHeld() const
+    {
+        picker->PressOnBar();
+        const bool shown = Eventually([&] { return FindPortalDialog(*mutter, picker->Box()).has_value(); }, 30000);
+        mutter->Pointer().Up();
+        return shown;
     }
     // The swatch is the pointer's pixel as mutter's screen cast shows it, and the magnifier the
     // 18 x 18 around it but for the marker.
@@ -180,8 +187,7 @@ TEST_F(PickerOnGnomeTest, TheDialogShowsAboveTheWindowThatHasTheFocus)
 {
     mutter->Pointer().Move(700, 700);
     mutter->Pointer().Click();
-    picker->ClickOnBar();
-    EXPECT_TRUE(AnswerPortalDialog(*mutter, true, picker->Box(), 15000)) << "no dialog on the screen";
+    EXPECT_TRUE(AskWhileHeld()) << "no dialog on the screen";
 }
 
 TEST_F(PickerOnGnomeTest, ACancelledDialogShowsOneBoxAndTheNextPressAsksAgain)

@@ -74,14 +74,6 @@ struct PickerOnGnome {
         for (int step = 1; step <= 4; ++step)
             mutter.Pointer().Move(sx + (x - sx) * step / 4, sy + (y - sy) * step / 4);
     }
-    // A press and release on the bar as a hand clicks, held for some ticks of sampling: the
-    // first in a run opens the portal's dialog.
-    void ClickOnBar() const
-    {
-        PressOnBar();
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        mutter.Pointer().Up();
-    }
     // The program's windows other than its own main one: its message boxes.
     std::vector<xcb_window_t> Boxes() const
     {
