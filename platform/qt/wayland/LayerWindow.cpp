@@ -302,12 +302,7 @@ void LayerWindow::PointerButton(TMouseButton button, bool pressed, std::uint32_t
         }
         if (!toForm)
             return;
-        // The second press of the same button within the desktop's interval is a double click.
-        const bool doubleClick =
-            lastPress_ == button && timeMs - lastPressMs_ <= static_cast<std::uint32_t>(backend::DoubleClickIntervalMs());
-        lastPress_ = doubleClick ? std::nullopt : std::optional(button);
-        lastPressMs_ = timeMs;
-        dispatch::PointerPressed(form_, button, keys, doubleClick, ClientPoint(local));
+        dispatch::PointerPressed(form_, button, keys, clicks_.Press(button, timeMs), ClientPoint(local));
         return;
     }
     if (button != mbLeft) {

@@ -6,6 +6,7 @@
 
 #include "../../core/Backend.h"
 #include "../../core/Dispatch.h"
+#include "../../core/DoubleClicks.h"
 #include "ShmBuffer.h"
 #include "WaylandDisplay.h"
 #include "WaylandObjects.h"
@@ -88,9 +89,7 @@ private:
     TPoint lastLocal_;  // where the pointer was last seen on the surface
     TPoint frameFrom_;  // and the frame's place then
     double draggedX_ = 0, draggedY_ = 0;  // how far the pointer went since, told as it moved
-    // For the second press of a double click: the last press's button and time.
-    std::optional<TMouseButton> lastPress_;
-    std::uint32_t lastPressMs_ = 0;
+    DoubleClicks<std::uint32_t> clicks_;  // on the compositor's clock
     std::shared_ptr<char> alive_ = std::make_shared<char>();
 };
 
