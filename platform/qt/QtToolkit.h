@@ -40,6 +40,8 @@ struct ToolkitState {
     // The pointer hold running, if any, and whether the last left press was held.
     QPointer<QObject> pointerHold;
     bool lastPressHeld = false;
+    // Whether the start-up check found the screen unreadable (see ~QtToolkit).
+    bool screenRefused = false;
     // Atoms of Qt's X connection by name, interned once each.
     std::unordered_map<std::string, xcb_atom_t> atoms;
     // Whether the tray icon has a notification area to show in (an XEmbed tray or a
