@@ -1,6 +1,7 @@
 #include "LayerWindow.h"
 
 #include "../../core/Rects.h"
+#include "../QtAccessible.h"
 #include "ToolFrame.h"
 
 #include <vcl/Forms.h>
@@ -51,7 +52,12 @@ void LayerWindow::SetCaption(const std::string& caption)
     caption_ = caption;
     RepaintFrame();
     surface_.CommitIfDue();
+    AccessibleLayerCaptionChanged(form_, form_);
 }
+
+void LayerWindow::CaptionChanged(const TControl& control) { AccessibleLayerCaptionChanged(form_, control); }
+
+void LayerWindow::ControlGone(const TControl& control) { AccessibleControlGone(control); }
 
 void LayerWindow::Present(const PixelBuffer& picture, const std::vector<TRect>& parts)
 {

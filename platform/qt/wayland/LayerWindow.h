@@ -33,6 +33,8 @@ public:
     // A layer surface is in no task list anyway.
     void SetSkipTaskbar(bool) override {}
     void Present(const PixelBuffer& picture, const std::vector<TRect>& parts) override;
+    void CaptionChanged(const TControl& control) override;
+    void ControlGone(const TControl& control) override;
 
 private:
     void Map();
