@@ -27,17 +27,6 @@ struct OnAnAccessibleDesktop : ::testing::Test {
     }
 };
 
-// The label a screen reader reads with that text, as name and as text.
-::testing::AssertionResult HasLabel(const AccessibleNode& tree, const std::string& text)
-{
-    const AccessibleNode* label = FindNode(tree, "label", text);
-    if (!label)
-        return ::testing::AssertionFailure() << "no label \"" << text << "\"";
-    if (label->text != text)
-        return ::testing::AssertionFailure() << "the label \"" << text << "\" offers the text \"" << label->text.value_or("(none)") << "\"";
-    return ::testing::AssertionSuccess();
-}
-
 // What turns accessibility on: IsEnabled or ScreenReaderEnabled.
 struct TurnedOn : OnAnAccessibleDesktop, ::testing::WithParamInterface<std::string> {};
 

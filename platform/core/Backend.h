@@ -61,8 +61,8 @@ public:
     virtual void SetSkipTaskbar(bool skip) = 0;
     // Puts these parts of the picture (client pixels, inside it) on the screen.
     virtual void Present(const PixelBuffer& picture, const std::vector<TRect>& parts) = 0;
-    // For a screen reader: a control on the form shows another caption, or is going. A backend
-    // that tells a screen reader nothing ignores both.
+    // For a screen reader: a control on the form shows another caption, or it or the form
+    // itself is going. A backend that tells a screen reader nothing ignores both.
     virtual void CaptionChanged(const TControl&) {}
     virtual void ControlGone(const TControl&) {}
 };

@@ -1,5 +1,6 @@
 #include "DeviceContext.h"
 
+#include "AreaCopy.h"
 #include "Rects.h"
 
 #include <vcl/Graphics.h>
@@ -17,12 +18,7 @@ MemoryDC::MemoryDC(PixelBuffer& pixels, std::function<void(const TRect&)> invali
 
 bool MemoryDC::Read(const TRect& area, PixelBuffer& out) const
 {
-    out = PixelBuffer(area.Width(), area.Height());
-    const int left = std::max(area.Left, 0), right = std::min(area.Right, pixels_.Width);
-    if (left >= right)
-        return true;
-    for (int y = std::max(area.Top, 0); y < std::min(area.Bottom, pixels_.Height); ++y)
-        std::copy_n(&pixels_.At(left, y), right - left, &out.At(left - area.Left, y - area.Top));
+    CopyArea(pixels_, {0, 0}, area, out);
     return true;
 }
 

@@ -31,6 +31,7 @@ TForm::~TForm()
 {
     // Everything on the form goes before the window it lives in.
     DestroyComponents();
+    Window().ControlGone(*this);
     if (Application)
         Application->FormDestroyed(this);
 }

@@ -1,5 +1,6 @@
 #include "Backend.h"
 #include "Dispatch.h"
+#include "DoubleClicks.h"
 
 #include <vcl/Forms.h>
 #include <vcl/RXShell.h>
@@ -13,7 +14,8 @@ TRxTrayIcon::TRxTrayIcon(TComponent* Owner, const Props& props)
       Enabled(props.Enabled),
       peer_(backend::NewTrayPeer([this](TrayAction action, TPoint pointer) {
           dispatch::Call([&] { ActionReported(action, pointer); });
-      }))
+      })),
+      clicks_(std::make_unique<DoubleClicks<std::chrono::steady_clock::time_point>>())
 {
     icon_.OnChange = [this](TObject*) { Update(); };
     Update();
@@ -33,17 +35,13 @@ void TRxTrayIcon::ActionReported(TrayAction action, TPoint pointer)
 {
     if (!Enabled)
         return;
-    const auto now = std::chrono::steady_clock::now();
-    const bool secondClick = action == TrayAction::Click &&
-                             now - lastClick_ <= std::chrono::milliseconds(backend::DoubleClickIntervalMs());
+    const bool secondClick = action == TrayAction::Click && clicks_->Press(mbLeft, std::chrono::steady_clock::now());
     if (action == TrayAction::DoubleClick || secondClick) {
-        lastClick_ = {};
+        clicks_->Forget();
         if (OnDblClick)
             OnDblClick(this);
         return;
     }
-    if (action == TrayAction::Click)
-        lastClick_ = now;
     if (action == TrayAction::MiddleClick || !OnClick)
         return;
     OnClick(this, action == TrayAction::Click ? mbLeft : mbRight, 0, pointer.X, pointer.Y);

@@ -171,6 +171,11 @@ ScreenSource& NativeScreen()
     return *screen;
 }
 
-std::optional<std::string> WhyScreenCannotBeRead() { return qt::State().display->WhyScreenCannotBeRead(); }
+std::optional<std::string> WhyScreenCannotBeRead()
+{
+    auto why = qt::State().display->WhyScreenCannotBeRead();
+    qt::State().screenRefused = why.has_value();
+    return why;
+}
 
 }  // namespace vcl::backend

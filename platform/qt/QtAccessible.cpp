@@ -4,6 +4,7 @@
 #include "QtConvert.h"
 #include "QtToolkit.h"
 #include "FormWindow.h"
+#include "wayland/ToolFrame.h"
 
 #include <vcl/Forms.h>
 #include <vcl/PaintSurface.h>
@@ -31,12 +32,12 @@ QAccessible::Role QtRole(accessible::Role role)
     return QAccessible::NoRole;
 }
 
-QAccessibleInterface* PartOf(FormWindow& window, const TControl& control);
+QAccessibleInterface* PartOf(QAccessible::Id frame, const TControl& control);
 
-QAccessibleInterface* Child(FormWindow& window, const TControl& control, int index)
+QAccessibleInterface* Child(QAccessible::Id frame, const TControl& control, int index)
 {
     const auto children = accessible::ChildrenOf(control);
-    return index >= 0 && index < static_cast<int>(children.size()) ? PartOf(window, *children[index]) : nullptr;
+    return index >= 0 && index < static_cast<int>(children.size()) ? PartOf(frame, *children[index]) : nullptr;
 }
 
 int IndexOf(const TControl& control, const QAccessibleInterface* child)
@@ -50,64 +51,136 @@ int IndexOf(const TControl& control, const QAccessibleInterface* child)
     return -1;
 }
 
-QAccessibleInterface* ChildAt(FormWindow& window, const TControl& control, int x, int y)
+QAccessibleInterface* ChildAt(QAccessible::Id frame, const TControl& control, int x, int y)
 {
     for (const TControl* child : accessible::ChildrenOf(control))
         if (accessible::ScreenRect(*child).Contains({x, y}))
-            return PartOf(window, *child);
+            return PartOf(frame, *child);
     return nullptr;
 }
 
-// A form's window: the frame.
-class FrameAccessible final : public QAccessibleObject {
+// A form's frame, whichever window shows it: the form's name and controls.
+class FrameAccessible : public QAccessibleInterface {
 public:
-    explicit FrameAccessible(FormWindow& window) : QAccessibleObject(&window), window_(window) {}
+    explicit FrameAccessible(const TForm& form) : form_(form) {}
 
-    QWindow* window() const override { return &window_; }
     QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(qApp); }
-    QAccessibleInterface* child(int index) const override { return Child(window_, window_.Form(), index); }
-    int childCount() const override { return static_cast<int>(accessible::ChildrenOf(window_.Form()).size()); }
-    int indexOfChild(const QAccessibleInterface* child) const override { return IndexOf(window_.Form(), child); }
-    QAccessibleInterface* childAt(int x, int y) const override { return ChildAt(window_, window_.Form(), x, y); }
+    QAccessibleInterface* child(int index) const override { return Child(Id(), form_, index); }
+    int childCount() const override { return static_cast<int>(accessible::ChildrenOf(form_).size()); }
+    int indexOfChild(const QAccessibleInterface* child) const override { return IndexOf(form_, child); }
+    QAccessibleInterface* childAt(int x, int y) const override { return ChildAt(Id(), form_, x, y); }
     QString text(QAccessible::Text t) const override
     {
-        return t == QAccessible::Name ? ToQString(accessible::NameOf(window_.Form())) : QString();
+        return t == QAccessible::Name ? ToQString(accessible::NameOf(form_)) : QString();
     }
-    QRect rect() const override { return window_.frameGeometry(); }
+    void setText(QAccessible::Text, const QString&) override {}
     QAccessible::Role role() const override { return QAccessible::Window; }
+
+protected:
+    const TForm& form_;
+
+private:
+    QAccessible::Id Id() const { return QAccessible::uniqueId(const_cast<FrameAccessible*>(this)); }
+};
+
+// The frame of a form on a Qt window; gone with the window.
+class WindowFrame final : public FrameAccessible {
+public:
+    explicit WindowFrame(FormWindow& window) : FrameAccessible(window.Form()), window_(&window) {}
+
+    bool isValid() const override { return !window_.isNull(); }
+    QObject* object() const override { return window_; }
+    QWindow* window() const override { return window_; }
+    QRect rect() const override { return window_->frameGeometry(); }
     QAccessible::State state() const override
     {
         QAccessible::State state;
-        state.invisible = !window_.isVisible();
-        state.active = window_.isActive();
+        state.invisible = !window_->isVisible();
+        state.active = window_->isActive();
         return state;
     }
 
 private:
-    FormWindow& window_;
+    QPointer<FormWindow> window_;
+};
+
+// The frame of a form on a layer surface, which the backend draws and frames itself.
+class LayerFrame final : public FrameAccessible {
+public:
+    using FrameAccessible::FrameAccessible;
+
+    bool isValid() const override { return true; }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return nullptr; }
+    QRect rect() const override
+    {
+        const TPoint client = form_.ClientToScreen({0, 0});
+        const TSize size = wayland::ToolFrameSize({form_.Width, form_.Height});
+        return {client.X - wayland::ToolFrameClientOffset.X, client.Y - wayland::ToolFrameClientOffset.Y, size.cx, size.cy};
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        state.invisible = !form_.Visible;
+        return state;
+    }
+};
+
+// The frame of a form on a layer surface, by the id it was given with the form's first caption.
+QAccessibleInterface* LayerFrameOf(const TForm& form)
+{
+    return QAccessible::accessibleInterface(State().accessibleParts.at(&form));
+}
+
+// The application: its Qt windows, then the forms on layer surfaces, which are no Qt windows.
+class ApplicationAccessible final : public QAccessibleApplication {
+public:
+    int childCount() const override
+    {
+        return QAccessibleApplication::childCount() + static_cast<int>(State().accessibleLayerForms.size());
+    }
+    QAccessibleInterface* child(int index) const override
+    {
+        const int windows = QAccessibleApplication::childCount();
+        if (index < windows)
+            return QAccessibleApplication::child(index);
+        const auto& forms = State().accessibleLayerForms;
+        const auto layer = static_cast<std::size_t>(index - windows);
+        return layer < forms.size() ? LayerFrameOf(*forms[layer]) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        if (const int window = QAccessibleApplication::indexOfChild(child); window >= 0)
+            return window;
+        const auto& forms = State().accessibleLayerForms;
+        for (std::size_t i = 0; i < forms.size(); ++i)
+            if (LayerFrameOf(*forms[i]) == child)
+                return QAccessibleApplication::childCount() + static_cast<int>(i);
+        return -1;
+    }
 };
 
 // A control on a form. Labels offer their caption as text too.
 class PartAccessible final : public QAccessibleInterface, public QAccessibleTextInterface {
 public:
-    PartAccessible(FormWindow& window, const TControl& control)
-        : window_(&window), control_(control), role_(QtRole(accessible::RoleOf(control)))
+    PartAccessible(QAccessible::Id frame, const TControl& control)
+        : frame_(frame), control_(control), role_(QtRole(accessible::RoleOf(control)))
     {
     }
 
-    // Gone with its control (AccessibleControlGone); the window may go first at the end.
-    bool isValid() const override { return !window_.isNull(); }
+    // Gone with its control (AccessibleControlGone); a window's frame may go first at the end.
+    bool isValid() const override { return Frame() != nullptr; }
     QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return window_; }
-    QAccessibleInterface* childAt(int x, int y) const override { return ChildAt(*window_, control_, x, y); }
+    QWindow* window() const override { return isValid() ? Frame()->window() : nullptr; }
+    QAccessibleInterface* childAt(int x, int y) const override { return ChildAt(frame_, control_, x, y); }
     QAccessibleInterface* parent() const override
     {
         const TControl* parent = accessible::ParentOf(control_);
         if (!parent || accessible::RoleOf(*parent) == accessible::Role::Frame)
-            return QAccessible::queryAccessibleInterface(window_.data());
-        return PartOf(*window_, *parent);
+            return Frame();
+        return PartOf(frame_, *parent);
     }
-    QAccessibleInterface* child(int index) const override { return Child(*window_, control_, index); }
+    QAccessibleInterface* child(int index) const override { return Child(frame_, control_, index); }
     int childCount() const override { return static_cast<int>(accessible::ChildrenOf(control_).size()); }
     int indexOfChild(const QAccessibleInterface* child) const override { return IndexOf(control_, child); }
     QString text(QAccessible::Text t) const override
@@ -120,7 +193,7 @@ public:
     QAccessible::State state() const override
     {
         QAccessible::State state;
-        state.invisible = !window_->isVisible() || !control_.Visible;
+        state.invisible = !isValid() || Frame()->state().invisible || !control_.Visible;
         return state;
     }
     void* interface_cast(QAccessible::InterfaceType type) override
@@ -169,23 +242,28 @@ public:
     QString told;
 
 private:
+    QAccessibleInterface* Frame() const
+    {
+        QAccessibleInterface* frame = QAccessible::accessibleInterface(frame_);
+        return frame && frame->isValid() ? frame : nullptr;
+    }
     QString Text() const { return ToQString(accessible::NameOf(control_)); }
     static int Advance(const TFont& font, const QString& text) { return TextExtent(font, text.toLocal8Bit().toStdString()).cx; }
 
-    QPointer<FormWindow> window_;
+    const QAccessible::Id frame_;
     const TControl& control_;
     const QAccessible::Role role_;
 };
 
 // One object for each control a screen reader has seen, kept until the control goes.
-QAccessibleInterface* PartOf(FormWindow& window, const TControl& control)
+QAccessibleInterface* PartOf(QAccessible::Id frame, const TControl& control)
 {
     if (accessible::RoleOf(control) == accessible::Role::None)
         return nullptr;
     auto& parts = State().accessibleParts;
     if (const auto found = parts.find(&control); found != parts.end())
         return QAccessible::accessibleInterface(found->second);
-    auto* part = new PartAccessible(window, control);
+    auto* part = new PartAccessible(frame, control);
     part->told = part->text(QAccessible::Name);
     parts[&control] = QAccessible::registerAccessibleInterface(part);
     return part;
@@ -194,8 +272,33 @@ QAccessibleInterface* PartOf(FormWindow& window, const TControl& control)
 QAccessibleInterface* FormFactory(const QString&, QObject* object)
 {
     if (auto* window = dynamic_cast<FormWindow*>(object))
-        return new FrameAccessible(*window);
+        return new WindowFrame(*window);
+    if (object == qApp)
+        return new ApplicationAccessible;
     return nullptr;
+}
+
+// Tells a screen reader of the caption's change on the form whose frame that is.
+void CaptionChanged(QAccessibleInterface& frame, const TForm& form, const TControl& control)
+{
+    if (!QAccessible::isActive())
+        return;
+    if (&control == &form) {
+        QAccessibleEvent event(&frame, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+        return;
+    }
+    auto* part = static_cast<PartAccessible*>(PartOf(QAccessible::uniqueId(&frame), control));
+    if (!part)
+        return;
+    const QString text = part->text(QAccessible::Name);
+    QAccessibleEvent named(part, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&named);
+    if (part->role() == QAccessible::StaticText) {
+        QAccessibleTextUpdateEvent updated(part, 0, part->told, text);
+        QAccessible::updateAccessibility(&updated);
+    }
+    part->told = text;
 }
 
 }  // namespace
@@ -212,26 +315,26 @@ void AccessibleCaptionChanged(FormWindow& window, const TControl& control)
 {
     if (!State().accessibilityReachable || !QAccessible::isActive())
         return;
-    if (&control == &window.Form()) {
-        QAccessibleEvent event(&window, QAccessible::NameChanged);
-        QAccessible::updateAccessibility(&event);
+    if (QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(&window))
+        CaptionChanged(*frame, window.Form(), control);
+}
+
+void AccessibleLayerCaptionChanged(const TForm& form, const TControl& control)
+{
+    // Made while no screen reader listens yet: the bridge starts with the loop.
+    if (!State().accessibilityReachable)
         return;
+    auto& forms = State().accessibleLayerForms;
+    if (std::find(forms.begin(), forms.end(), &form) == forms.end()) {
+        State().accessibleParts[&form] = QAccessible::registerAccessibleInterface(new LayerFrame(form));
+        forms.push_back(&form);
     }
-    auto* part = static_cast<PartAccessible*>(PartOf(window, control));
-    if (!part)
-        return;
-    const QString text = part->text(QAccessible::Name);
-    QAccessibleEvent named(part, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&named);
-    if (part->role() == QAccessible::StaticText) {
-        QAccessibleTextUpdateEvent updated(part, 0, part->told, text);
-        QAccessible::updateAccessibility(&updated);
-    }
-    part->told = text;
+    CaptionChanged(*LayerFrameOf(form), form, control);
 }
 
 void AccessibleControlGone(const TControl& control)
 {
+    std::erase(State().accessibleLayerForms, &control);
     auto& parts = State().accessibleParts;
     const auto found = parts.find(&control);
     if (found == parts.end())

@@ -120,7 +120,17 @@ public:
         state_.display = qt::DisplayKindStarted(std::move(display_.wlroots));
         qt::state = &state_;
     }
-    ~QtToolkit() override { qt::state = nullptr; }
+    ~QtToolkit() override
+    {
+        // A start refused for its screen leaves at once, with the refusal's exit code: it holds
+        // nothing the system does not take back, and Qt 6.4's Wayland client can hang taking
+        // itself down (its event thread waits on the compositor).
+        if (state_.screenRefused) {
+            std::fflush(nullptr);
+            std::_Exit(1);
+        }
+        qt::state = nullptr;
+    }
 
 private:
     // Runs first: a display that cannot be opened ends the start before anything else.

@@ -19,9 +19,11 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace vcl {
 class TControl;
+class TForm;
 }
 
 namespace vcl::qt {
@@ -40,6 +42,8 @@ struct ToolkitState {
     // The pointer hold running, if any, and whether the last left press was held.
     QPointer<QObject> pointerHold;
     bool lastPressHeld = false;
+    // Whether the start-up check found the screen unreadable (see ~QtToolkit).
+    bool screenRefused = false;
     // Atoms of Qt's X connection by name, interned once each.
     std::unordered_map<std::string, xcb_atom_t> atoms;
     // Whether the tray icon has a notification area to show in (an XEmbed tray or a
@@ -48,9 +52,11 @@ struct ToolkitState {
     // The session bus the desktop named, for the tray icon alone; empty for none.
     std::string sessionBus;
     // Whether Qt's accessibility bridge has a bus to talk on, and the object it was given for
-    // each control it asked about, by id.
+    // each control it asked about and each form on a layer surface, by id.
     bool accessibilityReachable = false;
     std::unordered_map<const TControl*, unsigned> accessibleParts;
+    // The forms on layer surfaces, which are no Qt windows, in the order they came.
+    std::vector<const TForm*> accessibleLayerForms;
     // The faces first: each glyph table draws with one of them.
     FontTable<TextFace> faces;
     FontTable<GlyphTable> glyphs;

@@ -1,5 +1,7 @@
 #include "AtSpi.h"
 
+#include "SwaySession.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -82,18 +84,32 @@ uint ProcessOf(const QDBusConnection& bus, const QString& name)
     return pid.isValid() ? pid.value() : 0;
 }
 
+constexpr const char* kLauncher = "/usr/libexec/at-spi-bus-launcher";
+// Without a desktop's settings: what it would read there, it keeps in memory.
+constexpr std::pair<const char*, const char*> kNoSettings{"GSETTINGS_BACKEND", "memory"};
+
 }  // namespace
 
 AccessibilityLauncher::AccessibilityLauncher(const SessionBus& session, const XSession& x, const std::string& dir)
-    : session_(session)
+    : AccessibilityLauncher(session, [&] {
+          auto env = x.Env();
+          env["DBUS_SESSION_BUS_ADDRESS"] = session.Address();
+          env["XDG_RUNTIME_DIR"] = dir;
+          env["HOME"] = dir;
+          env.insert(kNoSettings);
+          return std::make_unique<Process>(std::vector<std::string>{kLauncher}, env, dir + "/at-spi-bus-launcher.log");
+      }())
 {
-    auto env = x.Env();
-    env["DBUS_SESSION_BUS_ADDRESS"] = session.Address();
-    env["XDG_RUNTIME_DIR"] = dir;
-    env["HOME"] = dir;
-    env["GSETTINGS_BACKEND"] = "memory";
-    launcher_ = std::make_unique<Process>(std::vector<std::string>{"/usr/libexec/at-spi-bus-launcher"}, env,
-                                          dir + "/at-spi-bus-launcher.log");
+}
+
+AccessibilityLauncher::AccessibilityLauncher(const SwaySession& sway)
+    : AccessibilityLauncher(*sway.Bus(), sway.Start({kLauncher}, {kNoSettings}, sway.Path("at-spi-bus-launcher.log")))
+{
+}
+
+AccessibilityLauncher::AccessibilityLauncher(const SessionBus& session, std::unique_ptr<Process> launcher)
+    : session_(session), launcher_(std::move(launcher))
+{
     if (!Eventually([&] { return session.HasOwner("org.a11y.Bus"); }, 10000))
         throw std::runtime_error("at-spi-bus-launcher did not start");
 }
@@ -149,6 +165,16 @@ const AccessibleNode* FindNode(const AccessibleNode& tree, const std::string& ro
         if (const AccessibleNode* found = FindNode(child, role, name))
             return found;
     return nullptr;
+}
+
+::testing::AssertionResult HasLabel(const AccessibleNode& tree, const std::string& text)
+{
+    const AccessibleNode* label = FindNode(tree, "label", text);
+    if (!label)
+        return ::testing::AssertionFailure() << "no label \"" << text << "\"";
+    if (label->text != text)
+        return ::testing::AssertionFailure() << "the label \"" << text << "\" offers the text \"" << label->text.value_or("(none)") << "\"";
+    return ::testing::AssertionSuccess();
 }
 
 }  // namespace testing_support

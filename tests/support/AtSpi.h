@@ -4,6 +4,8 @@
 
 #include "Desktop.h"
 
+#include <gtest/gtest.h>
+
 #include <sys/types.h>
 
 #include <memory>
@@ -13,9 +15,14 @@
 
 namespace testing_support {
 
+class SwaySession;
+
 class AccessibilityLauncher {
 public:
+    // Beside an X session, with a folder of its own for its runtime files.
     AccessibilityLauncher(const SessionBus& session, const XSession& x, const std::string& dir);
+    // On sway's session bus, as the session's user, whose programs alone reach its bus.
+    explicit AccessibilityLauncher(const SwaySession& sway);
     // Sets org.a11y.Status's IsEnabled or ScreenReaderEnabled, as a screen reader or the
     // desktop's accessibility setting does.
     void SetStatus(const std::string& property, bool on) const;
@@ -23,6 +30,8 @@ public:
     std::string BusAddress() const;
 
 private:
+    AccessibilityLauncher(const SessionBus& session, std::unique_ptr<Process> launcher);
+
     const SessionBus& session_;
     std::unique_ptr<Process> launcher_;
 };
@@ -46,5 +55,8 @@ bool HasConnection(const std::string& busAddress, pid_t pid);
 
 // The first node of the tree with that role and name, depth first.
 const AccessibleNode* FindNode(const AccessibleNode& tree, const std::string& role, const std::string& name);
+
+// Whether the tree holds the label a screen reader reads with that text, as name and as text.
+::testing::AssertionResult HasLabel(const AccessibleNode& tree, const std::string& text);
 
 }  // namespace testing_support

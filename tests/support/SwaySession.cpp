@@ -197,10 +197,12 @@ SwaySession::SwaySession(SwayOptions options) : options_(std::move(options))
         secondPointer_->Move(first.x, first.y + first.LayoutHeight() - 1);
     WaitForBackground();
 
-    if (options_.bar) {
+    if (options_.bar || options_.sessionBus) {
         // The bus's socket goes into a folder its user may write.
         MakeFolder(Path("bus"), 0755, user_, group_, switchUser_);
         bus_ = std::make_unique<SessionBus>(Path("bus"), AsUser({}, {}));
+    }
+    if (options_.bar) {
         bar_ = Start({"swaybar", "--debug", "--bar_id", "huepick"}, {}, Path("swaybar.log"));
         // Its tray first, then its strip across the top of the first output.
         const int x = first.x + first.LayoutWidth() - 1, y = first.y + 1;

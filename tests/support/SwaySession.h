@@ -1,8 +1,9 @@
 // A private headless sway for one test: its outputs placed as asked, run as an unprivileged
 // user (sway refuses root) with a runtime folder of its own, the test's position-coloured
 // background on every output, a virtual pointer, on request a second seat with a pointer of
-// its own, and on request swaybar on a session bus of its own. Everything is stopped by PID
-// when the session ends; its folder, named in every failure, keeps the logs of a failed test.
+// its own, and on request a session bus of its own, with or without swaybar on it. Everything
+// is stopped by PID when the session ends; its folder, named in every failure, keeps the logs
+// of a failed test.
 #pragma once
 
 #include "Desktop.h"
@@ -53,6 +54,7 @@ struct GrimPicture {
 struct SwayOptions {
     std::vector<SwayOutput> outputs = {{1280, 1024, 0, 0}};
     bool bar = false;  // swaybar at the top of the first output, with a tray, on a session bus
+    bool sessionBus = false;  // a session bus, without the bar
     bool secondSeat = false;  // a second seat, with a virtual pointer of its own
     // Outputs that CreateOutput adds later, in turn: sway's configuration places them as they come.
     std::vector<SwayOutput> laterOutputs = {};
@@ -123,7 +125,7 @@ public:
     }
     // Takes the virtual pointer away, as when the last pointing device is unplugged.
     void UnplugPointer() { pointer_.reset(); }
-    // The session bus of the bar, where there is one.
+    // The session bus, where there is one.
     const SessionBus* Bus() const { return bus_.get(); }
 
 private:

@@ -15,6 +15,8 @@ namespace vcl {
 namespace backend {
 class TrayPeer;
 }
+template <class Time>
+class DoubleClicks;
 
 // What the tray host reports of the user's action on the icon.
 enum class TrayAction { Click, ContextClick, MiddleClick, DoubleClick };
@@ -51,9 +53,9 @@ private:
 
     TIcon icon_;
     std::unique_ptr<backend::TrayPeer> peer_;
-    // When the last left click came: hosts that report no double click of their own get
-    // one from two clicks within the desktop's double-click interval.
-    std::chrono::steady_clock::time_point lastClick_;
+    // Hosts that report no double click of their own get one from two left clicks within the
+    // desktop's double-click interval.
+    std::unique_ptr<DoubleClicks<std::chrono::steady_clock::time_point>> clicks_;
 };
 
 }  // namespace vcl

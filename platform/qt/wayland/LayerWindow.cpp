@@ -1,14 +1,12 @@
 #include "LayerWindow.h"
 
 #include "../../core/Rects.h"
+#include "../QtAccessible.h"
 #include "ToolFrame.h"
 
 #include <vcl/Forms.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstring>
-#include <utility>
 
 namespace vcl::qt::wayland {
 
@@ -19,7 +17,10 @@ TPoint Minus(TPoint a, TPoint b) { return {a.X - b.X, a.Y - b.Y}; }
 
 }  // namespace
 
-LayerWindow::LayerWindow(TForm& form, Display& display) : form_(form), display_(display) {}
+LayerWindow::LayerWindow(TForm& form, Display& display)
+    : form_(form), display_(display), surface_(display, frame_, *this, [this] { Closed(); })
+{
+}
 
 LayerWindow::~LayerWindow() { Destroy(); }
 
@@ -50,8 +51,13 @@ void LayerWindow::SetCaption(const std::string& caption)
 {
     caption_ = caption;
     RepaintFrame();
-    CommitIfDue();
+    surface_.CommitIfDue();
+    AccessibleLayerCaptionChanged(form_, form_);
 }
+
+void LayerWindow::CaptionChanged(const TControl& control) { AccessibleLayerCaptionChanged(form_, control); }
+
+void LayerWindow::ControlGone(const TControl& control) { AccessibleControlGone(control); }
 
 void LayerWindow::Present(const PixelBuffer& picture, const std::vector<TRect>& parts)
 {
@@ -67,95 +73,39 @@ void LayerWindow::Present(const PixelBuffer& picture, const std::vector<TRect>& 
                             static_cast<std::size_t>(on.Width()) * 4);
         Damage(Offset(on, at));
     }
-    CommitIfDue();
+    surface_.CommitIfDue();
 }
 
 void LayerWindow::Map()
 {
-    if (frame_.Width == 0 || mapped_)
+    if (frame_.Width == 0 || surface_.Mapped())
         return;
-    if (!surface_) {
-        surface_.reset(wl_compositor_create_surface(display_.Compositor()));
-        display_.ThePointer().Attach(surface_.get(), *this);
-        const Output* output = display_.OutputAt(frameAt_);
-        if (output && !output->logical.Contains(frameAt_)) {
-            // A place on no output (the layout begins elsewhere): the same place on the first
-            // output instead, so the window shows.
-            frameAt_ = Plus({output->logical.Left, output->logical.Top}, frameAt_);
+    if (!surface_.Exists()) {
+        const TPoint placed = surface_.Create(frameAt_);
+        if (placed != frameAt_) {
+            frameAt_ = placed;
             backend::Post([this, alive = std::weak_ptr<char>(alive_), frame = frameAt_] {
                 if (!alive.expired())
                     dispatch::FrameMoved(form_, frame);
             });
         }
-        output_ = output ? output->name : 0;
-        layer_.reset(zwlr_layer_shell_v1_get_layer_surface(display_.LayerShell(), surface_.get(),
-                                                           output ? output->output.get() : nullptr,
-                                                           ZWLR_LAYER_SHELL_V1_LAYER_TOP, "huepick"));
-        static const zwlr_layer_surface_v1_listener listener = {
-            .configure = [](void* data, zwlr_layer_surface_v1*, std::uint32_t serial, std::uint32_t,
-                            std::uint32_t) { static_cast<LayerWindow*>(data)->Configured(serial); },
-            .closed = [](void* data, zwlr_layer_surface_v1*) { static_cast<LayerWindow*>(data)->Closed(); },
-        };
-        zwlr_layer_surface_v1_add_listener(layer_.get(), &listener, this);
     }
-    // Mapped anew: the state is sent again, and the compositor's configure brings the pixels.
-    zwlr_layer_surface_v1_set_size(layer_.get(), static_cast<std::uint32_t>(frame_.Width),
-                                   static_cast<std::uint32_t>(frame_.Height));
-    zwlr_layer_surface_v1_set_anchor(layer_.get(),
-                                     ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT);
-    // Over ordinary windows and bars, pushing nothing aside, never taking the keyboard.
-    zwlr_layer_surface_v1_set_exclusive_zone(layer_.get(), -1);
-    zwlr_layer_surface_v1_set_keyboard_interactivity(layer_.get(),
-                                                     ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
-    PlaceOnOutput();
-    wl_surface_commit(surface_.get());
-    mapped_ = true;
-    configured_ = false;
-    for (std::size_t i = 0; i < buffers_.size(); ++i) {
-        buffers_[i] = ShmBuffer::Make(display_.Shm(), frame_.Width, frame_.Height);
-        if (buffers_[i])
-            buffers_[i]->onRelease = [this] { CommitIfDue(); };
-        stale_[i] = {0, 0, frame_.Width, frame_.Height};
-    }
+    surface_.Map(frameAt_);
 }
 
 void LayerWindow::Hide()
 {
-    // The surface stays, only without pixels: a press on it that holds the pointer keeps the
-    // compositor's grab, so its release still comes.
-    if (!mapped_)
-        return;
-    wl_surface_attach(surface_.get(), nullptr, 0, 0);
-    wl_surface_commit(surface_.get());
-    mapped_ = configured_ = false;
-    frameCallback_.reset();
-    // The compositor need not give back the buffers of an unmapped surface: new ones next time.
-    for (auto& buffer : buffers_)
-        buffer.reset();
-    if (std::exchange(closeBoxPressed_, false))
+    surface_.Hide();
+    if (gesture_.ClearCloseBox())
         RepaintFrame();
 }
 
 void LayerWindow::Destroy()
 {
     Hide();
-    if (surface_)
-        display_.ThePointer().Detach(surface_.get());
-    layer_.reset();
-    surface_.reset();
-    gesture_ = Gesture::None;
+    surface_.Destroy();
+    gesture_.Abandon();
     leftDown_ = rightDown_ = middleDown_ = false;
-}
-
-void LayerWindow::Configured(std::uint32_t serial)
-{
-    zwlr_layer_surface_v1_ack_configure(layer_.get(), serial);
-    if (!mapped_)
-        return;
-    if (!configured_)
-        damage_ = {0, 0, frame_.Width, frame_.Height};
-    configured_ = true;
-    CommitIfDue();
 }
 
 void LayerWindow::Closed()
@@ -174,99 +124,47 @@ void LayerWindow::MoveTo(TPoint frame)
     if (frame == frameAt_)
         return;
     frameAt_ = frame;
-    if (!mapped_)
-        return;  // placed when it maps
-    PlaceOnOutput();
-    wl_surface_commit(surface_.get());
+    surface_.MoveTo(frame);
 }
 
-void LayerWindow::PlaceOnOutput()
-{
-    const Output* output = display_.OutputNamed(output_);
-    const TPoint from = output ? TPoint{output->logical.Left, output->logical.Top} : TPoint{};
-    zwlr_layer_surface_v1_set_margin(layer_.get(), frameAt_.Y - from.Y, 0, 0, frameAt_.X - from.X);
-}
-
-void LayerWindow::Damage(const TRect& area)
-{
-    damage_ = Union(damage_, area);
-    for (TRect& stale : stale_)
-        stale = Union(stale, area);
-}
-
-void LayerWindow::CommitIfDue()
-{
-    if (!configured_ || frameCallback_ || damage_.IsEmpty())
-        return;
-    const auto free = std::find_if(buffers_.begin(), buffers_.end(), [](const auto& b) { return b && !b->Busy(); });
-    if (free == buffers_.end())
-        return;  // a buffer's release comes back here
-    ShmBuffer& buffer = **free;
-    TRect& stale = stale_[static_cast<std::size_t>(free - buffers_.begin())];
-    stale = Intersection(stale, {0, 0, frame_.Width, frame_.Height});
-    for (int y = stale.Top; y < stale.Bottom; ++y)
-        std::memcpy(buffer.Pixels() + static_cast<std::size_t>(y) * frame_.Width + stale.Left,
-                    &frame_.At(stale.Left, y), static_cast<std::size_t>(stale.Width()) * 4);
-    stale = {};
-    wl_surface_attach(surface_.get(), buffer.Buffer(), 0, 0);
-    buffer.Attached();
-    wl_surface_damage(surface_.get(), damage_.Left, damage_.Top, damage_.Width(), damage_.Height());
-    damage_ = {};
-    static const wl_callback_listener frameDone = {
-        .done = [](void* data, wl_callback*, std::uint32_t) {
-            auto& self = *static_cast<LayerWindow*>(data);
-            self.frameCallback_.reset();
-            self.CommitIfDue();
-        },
-    };
-    frameCallback_.reset(wl_surface_frame(surface_.get()));
-    wl_callback_add_listener(frameCallback_.get(), &frameDone, this);
-    wl_surface_commit(surface_.get());
-}
+void LayerWindow::Damage(const TRect& area) { surface_.Damage(area); }
 
 void LayerWindow::RepaintFrame()
 {
     if (frame_.Width == 0)
         return;
-    PaintToolFrame(frame_, caption_, closeBoxPressed_);
+    PaintToolFrame(frame_, caption_, gesture_.CloseBoxPressed());
     Damage({0, 0, frame_.Width, frame_.Height});
 }
 
 TPoint LayerWindow::ClientPoint(TPoint local) const { return Minus(local, ToolFrameClientOffset); }
 
-// While a press holds the pointer, sway counts its positions from where the surface was at the
-// press, however it moved since.
 bool& LayerWindow::Down(TMouseButton button)
 {
     return button == mbLeft ? leftDown_ : button == mbRight ? rightDown_ : middleDown_;
 }
 
-TPoint LayerWindow::SurfaceOrigin() const { return leftDown_ ? frameFrom_ : frameAt_; }
+// While a press holds the pointer, sway counts its positions from where the surface was at the
+// press, however it moved since.
+TPoint LayerWindow::SurfaceOrigin() const { return leftDown_ ? gesture_.FrameAtPress() : frameAt_; }
 
 void LayerWindow::PointerMoved(TPoint local)
 {
     lastLocal_ = local;
     // The motion the compositor tells does not depend on how it counts positions on a surface
     // that moves; where it tells none, the positions count from the place at the press.
-    if (gesture_ == Gesture::Caption && !display_.ThePointer().ReportsMotionBy()) {
-        DragTo(Plus(frameFrom_, Minus(local, pressedAt_)));
-    } else if (gesture_ == Gesture::CloseBox) {
-        const bool over = ToolFrameSpotAt({frame_.Width, frame_.Height}, local) == FrameSpot::CloseBox;
-        if (over != closeBoxPressed_) {
-            closeBoxPressed_ = over;
-            RepaintFrame();
-            CommitIfDue();
-        }
+    if (const auto frame = gesture_.DraggedTo(local); frame && !display_.ThePointer().ReportsMotionBy()) {
+        DragTo(*frame);
+    } else if (gesture_.OverCloseBox(ToolFrameSpotAt({frame_.Width, frame_.Height}, local) == FrameSpot::CloseBox)) {
+        RepaintFrame();
+        surface_.CommitIfDue();
     }
 }
 
 void LayerWindow::PointerMovedBy(double dx, double dy)
 {
-    if (gesture_ != Gesture::Caption)
-        return;
-    draggedX_ += dx;
-    draggedY_ += dy;
-    DragTo(Plus(frameFrom_, {static_cast<int>(std::lround(draggedX_)), static_cast<int>(std::lround(draggedY_))}));
+    if (const auto frame = gesture_.DraggedBy(dx, dy))
+        DragTo(*frame);
 }
 
 void LayerWindow::DragTo(TPoint frame)
@@ -284,30 +182,18 @@ void LayerWindow::PointerButton(TMouseButton button, bool pressed, std::uint32_t
     const dispatch::MouseKeys keys{.left = leftDown_, .right = rightDown_, .middle = middleDown_};
     const FrameSpot spot = ToolFrameSpotAt({frame_.Width, frame_.Height}, local);
     // While the left press on a control holds the pointer, every button goes to the form.
-    const bool toForm = spot == FrameSpot::Client || gesture_ == Gesture::Client;
+    const bool toForm = spot == FrameSpot::Client || gesture_.Current() == Gesture::Client;
     if (pressed) {
         if (button == mbLeft) {
-            gesture_ = spot == FrameSpot::Client    ? Gesture::Client
-                       : spot == FrameSpot::Caption ? Gesture::Caption
-                       : spot == FrameSpot::CloseBox ? Gesture::CloseBox
-                                                     : Gesture::None;
-            pressedAt_ = local;
-            frameFrom_ = frameAt_;
-            draggedX_ = draggedY_ = 0;
-            if (gesture_ == Gesture::CloseBox) {
-                closeBoxPressed_ = true;
+            gesture_.Pressed(spot, local, frameAt_);
+            if (gesture_.CloseBoxPressed()) {
                 RepaintFrame();
-                CommitIfDue();
+                surface_.CommitIfDue();
             }
         }
         if (!toForm)
             return;
-        // The second press of the same button within the desktop's interval is a double click.
-        const bool doubleClick =
-            lastPress_ == button && timeMs - lastPressMs_ <= static_cast<std::uint32_t>(backend::DoubleClickIntervalMs());
-        lastPress_ = doubleClick ? std::nullopt : std::optional(button);
-        lastPressMs_ = timeMs;
-        dispatch::PointerPressed(form_, button, keys, doubleClick, ClientPoint(local));
+        dispatch::PointerPressed(form_, button, keys, clicks_.Press(button, timeMs), ClientPoint(local));
         return;
     }
     if (button != mbLeft) {
@@ -315,22 +201,22 @@ void LayerWindow::PointerButton(TMouseButton button, bool pressed, std::uint32_t
             dispatch::PointerReleased(form_, button, keys, ClientPoint(local));
         return;
     }
-    const Gesture ended = std::exchange(gesture_, Gesture::None);
+    bool closeBoxReleased = false;
+    const Gesture ended = gesture_.Released(closeBoxReleased);
     if (ended == Gesture::Client) {
         dispatch::PointerReleased(form_, button, keys, ClientPoint(local));
-    } else if (ended == Gesture::CloseBox && closeBoxPressed_) {
-        closeBoxPressed_ = false;
+    } else if (closeBoxReleased) {
         RepaintFrame();
-        CommitIfDue();
+        surface_.CommitIfDue();
         dispatch::CloseRequested(form_);
     } else if (ended == Gesture::Caption) {
         // A layer surface stays on its output: one moved onto another goes over to it.
         // Made again once this event is done: the compositor's leave for the old surface
         // still comes to it.
         const Output* now = display_.OutputAt(frameAt_);
-        if (now && now->logical.Contains(frameAt_) && now->name != output_ && mapped_)
+        if (now && now->logical.Contains(frameAt_) && now->name != surface_.Output() && surface_.Mapped())
             backend::Post([this, alive = std::weak_ptr<char>(alive_)] {
-                if (alive.expired() || !mapped_)
+                if (alive.expired() || !surface_.Mapped())
                     return;
                 Destroy();
                 Map();
@@ -345,10 +231,9 @@ void LayerWindow::PointerLeft()
     for (const TMouseButton button : {mbLeft, mbRight, mbMiddle})
         if (Down(button))
             PointerButton(button, false, 0, lastLocal_);
-    if (closeBoxPressed_) {
-        closeBoxPressed_ = false;
+    if (gesture_.ClearCloseBox()) {
         RepaintFrame();
-        CommitIfDue();
+        surface_.CommitIfDue();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "WaylandScreen.h"
 
+#include "../../core/AreaCopy.h"
 #include "../../core/Rects.h"
 #include "Screencopy.h"
 #include "WaylandObjects.h"
@@ -247,16 +248,8 @@ bool WaylandScreen::Capture(const TRect& area, PixelBuffer& out)
             worker_->wanted = ask;
             worker_->asked = Clock::now();
         }
-        if (found) {
-            const TRect& at = ask->area;
-            out.Resize(at.Width(), at.Height());
-            const PixelBuffer& from = newest->pixels;
-            for (int y = 0; y < at.Height(); ++y)
-                std::copy_n(from.Pixels.begin() +
-                                static_cast<std::ptrdiff_t>(at.Top - newest->region.Top + y) * from.Width +
-                                (at.Left - newest->region.Left),
-                            at.Width(), &out.At(0, y));
-        }
+        if (found)
+            CopyArea(newest->pixels, {newest->region.Left, newest->region.Top}, ask->area, out);
     }
     if (wake)
         worker_->wake.Signal();

@@ -1,5 +1,6 @@
 #include "XcbScreen.h"
 
+#include "../../core/AreaCopy.h"
 #include "../../core/Backend.h"
 #include "../../core/Rects.h"
 #include "../QtToolkit.h"
@@ -227,12 +228,7 @@ bool XcbScreen::TakePrefetched(const TRect& area, PixelBuffer& out)
     if (!Holds(have, on))
         return false;
     // Black wherever the area lies off the root, as a reading of its own gives.
-    out.Resize(area.Width(), area.Height());
-    if (on != area)
-        std::fill(out.Pixels.begin(), out.Pixels.end(), 0xFF000000u);
-    for (int y = on.Top; y < on.Bottom; ++y)
-        std::copy_n(&prefetch_.pixels.At(on.Left - have.Left, y - have.Top), on.Width(),
-                    &out.At(on.Left - area.Left, y - area.Top));
+    CopyArea(prefetch_.pixels, {have.Left, have.Top}, area, out);
     return true;
 }
 
