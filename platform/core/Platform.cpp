@@ -1,5 +1,6 @@
 #include "Backend.h"
 #include "MessageBox.h"
+#include "ProgramName.h"
 #include "SessionState.h"
 
 #include <vcl/Forms.h>
@@ -11,7 +12,7 @@ bool ScreenReadable()
 {
     const auto why = backend::WhyScreenCannotBeRead();
     if (why)
-        OpenMessageBox("HUEPICK", *why, mtError);
+        OpenMessageBox(kProgramName, *why, mtError);
     return !why;
 }
 

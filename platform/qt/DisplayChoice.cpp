@@ -1,5 +1,6 @@
 #include "DisplayChoice.h"
 
+#include "../core/ProgramName.h"
 #include "QtToolkit.h"
 #include "ToolkitOnlyDisplay.h"
 #include "x11/X11.h"
@@ -117,8 +118,8 @@ std::unique_ptr<wayland::Display> ChooseDisplay(Displays displays)
     if (waylandAnswers)
         if (auto wlroots = wayland::Display::ConnectWlroots()) {
             if (!QtWaylandPlatformInstalled())
-                throw NoDisplay(
-                    "HUEPICK: this Wayland session needs Qt's Wayland platform: install the package qt6-wayland.");
+                throw NoDisplay(kProgramName +
+                                ": this Wayland session needs Qt's Wayland platform: install the package qt6-wayland.");
             startOn(waylandKept ? *desktop : "wayland");
             return wlroots;
         }
@@ -126,16 +127,17 @@ std::unique_ptr<wayland::Display> ChooseDisplay(Displays displays)
         startOn(*desktop);
         return nullptr;
     }
-    const std::string needs = ". HUEPICK needs an X11 display, or a Wayland session of " + std::string(WlrootsCompositors) + ".";
+    const std::string needs =
+        ". " + kProgramName + " needs an X11 display, or a Wayland session of " + std::string(WlrootsCompositors) + ".";
     if (!display.empty() || wayland.empty()) {
         if (!XServerAnswers())
-            throw NoDisplay(display.empty() ? "HUEPICK: no display to open (DISPLAY is not set)" + needs
-                                            : "HUEPICK: cannot open the X display \"" + display + "\"" + needs);
+            throw NoDisplay(kProgramName + (display.empty() ? ": no display to open (DISPLAY is not set)" + needs
+                                                            : ": cannot open the X display \"" + display + "\"" + needs));
         startOn("xcb");
         return nullptr;
     }
     if (!waylandAnswers)
-        throw NoDisplay("HUEPICK: cannot open the Wayland display \"" + wayland + "\", and DISPLAY is not set" + needs);
+        throw NoDisplay(kProgramName + ": cannot open the Wayland display \"" + wayland + "\", and DISPLAY is not set" + needs);
     startOn("wayland");
     return nullptr;
 }
@@ -151,8 +153,9 @@ std::unique_ptr<DisplayKind> DisplayKindStarted(std::unique_ptr<wayland::Display
 
 std::string WhereTheScreenIsRead()
 {
-    return " HUEPICK reads the screen on X11 desktops, on GNOME and KDE Plasma with Xwayland and the desktop's "
-           "ScreenCast portal, and on " +
+    return " " + kProgramName +
+           " reads the screen on X11 desktops, on GNOME and KDE Plasma with Xwayland and the desktop's ScreenCast "
+           "portal, and on " +
            std::string(WlrootsCompositors) + ".";
 }
 

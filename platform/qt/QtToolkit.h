@@ -1,3 +1,12 @@
+// The Qt 6 backend, for Linux desktops: the loop, timers, message boxes (drawn into a window of
+// the screen's own colours on an 8-bit palette screen), text through Qt's engine, the tray
+// icon (XEmbed through Qt, or a StatusNotifierItem of its own), the session's end and SIGTERM,
+// and AT-SPI for screen readers. The display chosen at the start (x11/, wayland/, portal/)
+// makes the windows, the screen, the pointer hold and the cursor.
+// Not done: Qt's own Wayland platform on compositors other than wlroots ones (GNOME and KDE
+// run through Xwayland); a screen reader started after the program sees it only from its next
+// start; without a session bus the icon shows only in an XEmbed tray.
+//
 // What the Qt backend keeps while its toolkit is up.
 #pragma once
 

@@ -1,5 +1,6 @@
 #include "ToolkitOnlyDisplay.h"
 
+#include "../core/ProgramName.h"
 #include "FormWindow.h"
 #include "wayland/WaylandOffers.h"
 
@@ -28,8 +29,8 @@ std::optional<std::string> ToolkitOnlyDisplay::WhyScreenCannotBeRead()
     if (platform.startsWith(QLatin1String("wayland")))
         return wayland::WhatTheCompositorLacks(wayland::OfferedGlobals()).value_or("This Wayland session does not let programs read the screen.") +
                WhereTheScreenIsRead();
-    return "HUEPICK reads the screen on X11 desktops only, and it was started on Qt's \"" + platform.toStdString() +
-           "\" platform. Start it on X11 (QT_QPA_PLATFORM=xcb).";
+    return kProgramName + " reads the screen on X11 desktops only, and it was started on Qt's \"" +
+           platform.toStdString() + "\" platform. Start it on X11 (QT_QPA_PLATFORM=xcb).";
 }
 
 }  // namespace vcl::qt

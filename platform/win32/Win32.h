@@ -1,3 +1,10 @@
+// The native Windows backend (32-bit, mingw-w64, checked under Wine): a hidden application
+// window for timers, posted calls, the tray and the session's end; one window per form showing
+// its picture from a DIB section; text drawn by GDI; a left press held with SetCapture, and
+// watched on a timer once the capture is lost; the screen read with one BitBlt of the area.
+// Not done: nothing is told to a screen reader; parts of an area off the virtual screen read
+// black.
+//
 // <windows.h> for the backend, after the layer's own headers, with the macros that would
 // rename the layer's names taken back.
 #pragma once

@@ -3,6 +3,7 @@
 
 #include "../core/Backend.h"
 #include "../core/Dispatch.h"
+#include "../core/ProgramName.h"
 #include "Win32Helper.h"
 #include "Win32Icons.h"
 #include "Win32PointerHold.h"
@@ -85,8 +86,8 @@ public:
         RegisterClassA(&cls);
         // A hidden top-level window (not message-only), so that it can own the forms and
         // hear of the session's end.
-        state_.helper = CreateWindowExA(0, cls.lpszClassName, "HUEPICK", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                                        cls.hInstance, nullptr);
+        state_.helper = CreateWindowExA(0, cls.lpszClassName, kProgramName.c_str(), WS_POPUP, 0, 0, 0, 0, nullptr,
+                                        nullptr, cls.hInstance, nullptr);
     }
     ~Win32Toolkit() override
     {

@@ -1,6 +1,7 @@
 #include "PortalScreen.h"
 
 #include "../../core/MessageBox.h"
+#include "../../core/ProgramName.h"
 #include "../QtToolkit.h"
 #include "../x11/X11.h"
 
@@ -68,7 +69,7 @@ PortalScreen::PortalScreen(const std::string& busAddress) : bus_(Connect(busAddr
     firstFrame_.setInterval(kFirstFrameWithin);
     QObject::connect(&firstFrame_, &QTimer::timeout, &events_, [this] {
         if (streams_ && !streams_->EveryFrameArrived())
-            Ended("The desktop shares the screen with HUEPICK but sends no pictures of it.");
+            Ended("The desktop shares the screen with " + kProgramName + " but sends no pictures of it.");
     });
 }
 
@@ -113,13 +114,15 @@ void PortalScreen::Open()
         later([this] {
             Stop();
             quiet_ = Asking();
-            OpenMessageBox("HUEPICK", "The desktop did not let HUEPICK read the screen.", mtError);
+            OpenMessageBox(kProgramName, "The desktop did not let " + kProgramName + " read the screen.", mtError);
         });
     };
     events.failed = [later, this](const std::string& why) {
-        later([this, why] { Ended("The desktop could not share the screen with HUEPICK: " + why + "."); });
+        later([this, why] { Ended("The desktop could not share the screen with " + kProgramName + ": " + why + "."); });
     };
-    events.closed = [later, this] { later([this] { Ended("The desktop stopped sharing the screen with HUEPICK."); }); };
+    events.closed = [later, this] {
+        later([this] { Ended("The desktop stopped sharing the screen with " + kProgramName + "."); });
+    };
     session_ = std::make_unique<PortalSession>(bus_, ParentWindow(), token_, std::move(events));
 }
 
@@ -136,7 +139,7 @@ void PortalScreen::Started(int remoteFd, std::vector<CastStreams::Stream> stream
         QMetaObject::invokeMethod(
             &events_, [this, run] {
                 if (run == run_)
-                    Ended("The desktop stopped sharing the screen with HUEPICK.");
+                    Ended("The desktop stopped sharing the screen with " + kProgramName + ".");
             },
             Qt::QueuedConnection);
     });
@@ -149,7 +152,7 @@ void PortalScreen::Ended(const std::string& why)
     if (!Asking())
         return;
     quiet_ = true;
-    OpenMessageBox("HUEPICK", why, mtError);
+    OpenMessageBox(kProgramName, why, mtError);
 }
 
 bool PortalScreen::Capture(const TRect& area, PixelBuffer& out)

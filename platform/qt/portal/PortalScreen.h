@@ -2,6 +2,9 @@
 // the pointer from its Xwayland. The first ask of a run opens a portal session, where the
 // desktop asks the user once; the streams run only while the tick asks, and a while after the
 // last ask they stop, so an idle program shares nothing and wakes for nothing.
+// Not done: KDE's pixels are unchecked (its headless compositor sent none here); buffers in
+// shared memory only; on a scaled monitor an area spanning it and another fails; the grant is
+// kept in memory only, so each run asks once.
 #pragma once
 
 #include "CastStreams.h"

@@ -2,6 +2,10 @@
 // surface the backend draws and frames itself, the screen is read with screencopy, and the
 // compositor's pointer shows the program's cursor. Nothing to hold: a layer surface keeps the
 // pointer while a button is down.
+// Not done: no keyboard; the pointer's place is known only over the window or while it holds
+// the pointer (elsewhere it stays where last seen); a capture fails for buffer formats other
+// than the 8888 ones and where no finished one holds the area yet (the magnifier keeps what it
+// showed).
 #pragma once
 
 #include "../DisplayKind.h"

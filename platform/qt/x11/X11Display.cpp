@@ -1,5 +1,6 @@
 #include "X11Display.h"
 
+#include "../../core/ProgramName.h"
 #include "../QtToolkit.h"
 #include "../FormWindow.h"
 #include "XcbScreen.h"
@@ -77,8 +78,8 @@ std::optional<std::string> X11Display::WhyScreenCannotBeRead()
         return "This X server has no screen to read." + WhereTheScreenIsRead();
     if (!root->format)
         return "This X screen (depth " + std::to_string(root->depth) + ", " + VisualClassName(root->visualClass) +
-               ") keeps its colours in a form HUEPICK cannot read. HUEPICK reads TrueColor screens of depth 15, 16, "
-               "24 or 30.";
+               ") keeps its colours in a form " + kProgramName + " cannot read. " + kProgramName +
+               " reads TrueColor screens of depth 15, 16, 24 or 30.";
     PixelBuffer pixel;
     ScreenOffers offers;
     offers.rootReadable = screen.Capture(Bounds(0, 0, 1, 1), pixel);
@@ -100,11 +101,12 @@ std::optional<std::string> X11Display::WhyScreenCannotBeRead()
                           "read it through." + WhereTheScreenIsRead();
     case ScreenPath::OldPortal:
         return xwayland + ", and the session's ScreenCast portal is version " + std::to_string(offers.screenCast) +
-               "; HUEPICK reads the screen through version " + std::to_string(kLeastScreenCast) + " or later." +
+               "; " + kProgramName + " reads the screen through version " + std::to_string(kLeastScreenCast) +
+               " or later." +
                WhereTheScreenIsRead();
     case ScreenPath::Unreadable:
-        return "This X server does not let programs read its screen. HUEPICK reads the screen on X11 desktops "
-               "that allow it.";
+        return "This X server does not let programs read its screen. " + kProgramName +
+               " reads the screen on X11 desktops that allow it.";
     }
     return std::nullopt;
 }

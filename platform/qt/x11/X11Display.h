@@ -1,6 +1,8 @@
 // Qt on an X server: windows are Qt's, their pixels put by the backend; the screen is the root
 // window's, or, on the Xwayland of a GNOME or KDE session, the desktop's ScreenCast portal's;
 // a left press holds the pointer with a grab of the backend's own.
+// Not done: roots other than TrueColor of depth 15, 16, 24 or 30 (refused at the start); parts
+// of an area off the root read black.
 #pragma once
 
 #include "../DisplayKind.h"
