@@ -55,22 +55,7 @@ void MakeFolder(const std::string& path, mode_t mode)
 
 std::vector<std::uint32_t> MutterRemote::Capture(int x, int y, int width, int height) const
 {
-    Send("capture " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(width) + " " +
-         std::to_string(height));
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
-    auto* at = reinterpret_cast<char*>(pixels.data());
-    std::size_t left = pixels.size() * sizeof pixels[0];
-    pollfd p{socket_, POLLIN, 0};
-    while (left > 0 && poll(&p, 1, 10000) > 0) {
-        const ssize_t n = read(socket_, at, left);
-        if (n <= 0)
-            break;
-        at += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    if (left > 0)
-        throw std::runtime_error("mutter's screen cast sent too few pixels; see " + client_->Log());
-    return pixels;
+    return CapturePixels(x, y, width, height);
 }
 
 std::unique_ptr<MutterSession> MutterSession::Start(MutterOptions options, std::string& why)
@@ -228,11 +213,7 @@ std::map<std::string, std::string> MutterSession::Env() const
 std::unique_ptr<Process> MutterSession::Start(std::vector<std::string> argv, const std::map<std::string, std::string>& env,
                                               const std::string& log, int extraFd) const
 {
-    // Only the session's environment, not the test's.
-    auto all = Env();
-    for (const auto& [name, value] : env)
-        all[name] = value;
-    return std::make_unique<Process>(InEnvironment(all, argv), std::map<std::string, std::string>{}, log, extraFd);
+    return StartInSession(Env(), env, std::move(argv), log, extraFd);
 }
 
 }  // namespace testing_support

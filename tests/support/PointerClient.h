@@ -2,8 +2,10 @@
 
 #include "Process.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -28,6 +30,8 @@ public:
 
 protected:
     void Send(const std::string& command) const;
+    // A client's eyes: the pixels 0xRRGGBB of the area after "capture X Y WIDTH HEIGHT".
+    std::vector<std::uint32_t> CapturePixels(int x, int y, int width, int height) const;
     std::unique_ptr<Process> client_;
     int socket_;
 };

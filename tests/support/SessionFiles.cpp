@@ -66,6 +66,35 @@ void PointerClient::Send(const std::string& command) const
         throw std::runtime_error("the pointer's client did not take '" + command + "'; see " + client_->Log());
 }
 
+std::vector<std::uint32_t> PointerClient::CapturePixels(int x, int y, int width, int height) const
+{
+    Send("capture " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(width) + " " +
+         std::to_string(height));
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
+    auto* at = reinterpret_cast<char*>(pixels.data());
+    std::size_t left = pixels.size() * sizeof pixels[0];
+    pollfd p{socket_, POLLIN, 0};
+    while (left > 0 && poll(&p, 1, 10000) > 0) {
+        const ssize_t n = read(socket_, at, left);
+        if (n <= 0)
+            break;
+        at += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    if (left > 0)
+        throw std::runtime_error("the client's eyes sent too few pixels; see " + client_->Log());
+    return pixels;
+}
+
+std::unique_ptr<Process> StartInSession(std::map<std::string, std::string> session,
+                                        const std::map<std::string, std::string>& env, std::vector<std::string> argv,
+                                        const std::string& log, int extraFd)
+{
+    for (const auto& [name, value] : env)
+        session[name] = value;
+    return std::make_unique<Process>(InEnvironment(session, argv), std::map<std::string, std::string>{}, log, extraFd);
+}
+
 void KeepSanitizerSettings(std::map<std::string, std::string>& env)
 {
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})

@@ -114,11 +114,16 @@ XSession::XSession(XSessionOptions options)
     if (!options.display.empty()) {
         display_ = options.display;
         xauthority_ = options.xauthority;
-        const std::string cookie = MagicCookie(options.xauthority);
-        char name[] = "MIT-MAGIC-COOKIE-1";
-        xcb_auth_info_t auth{static_cast<int>(sizeof name - 1), name, static_cast<int>(cookie.size()),
-                             const_cast<char*>(cookie.data())};
-        connection_ = xcb_connect_to_display_with_auth_info(display_.c_str(), &auth, nullptr);
+        // kwin's own Xwayland, started without the session's wrapper, asks for no cookie.
+        if (options.xauthority.empty()) {
+            connection_ = xcb_connect(display_.c_str(), nullptr);
+        } else {
+            const std::string cookie = MagicCookie(options.xauthority);
+            char name[] = "MIT-MAGIC-COOKIE-1";
+            xcb_auth_info_t auth{static_cast<int>(sizeof name - 1), name, static_cast<int>(cookie.size()),
+                                 const_cast<char*>(cookie.data())};
+            connection_ = xcb_connect_to_display_with_auth_info(display_.c_str(), &auth, nullptr);
+        }
         if (xcb_connection_has_error(connection_))
             throw std::runtime_error("cannot connect to " + display_);
         root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
