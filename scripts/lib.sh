@@ -23,9 +23,11 @@ TEST_PACKAGES+=(sway grim cage)
 # backend, and the rig's own screen-cast reader (GLib's D-Bus and libpipewire).
 TEST_PACKAGES+=(mutter pipewire pipewire-bin wireplumber xdg-desktop-portal xdg-desktop-portal-gnome dbus-bin
                 libglib2.0-dev libpipewire-0.3-dev)
-# Headless kwin with its Xwayland and KDE's portal backend (a Qt 5 program, hence Qt 5's Wayland
-# platform), and kwin's fake-input protocol for the rig's hands.
-TEST_PACKAGES+=(kwin-wayland xdg-desktop-portal-kde qtwayland5 plasma-wayland-protocols)
+# Headless kwin with its Xwayland, KDE's portal backend (a Qt 5 program, hence Qt 5's Wayland
+# platform) with what its screen-share dialog is made of, and kwin's fake-input protocol for the
+# rig's hands.
+TEST_PACKAGES+=(kwin-wayland xdg-desktop-portal-kde qtwayland5 qml-module-org-kde-kirigami2 qml-module-org-kde-pipewire
+                plasma-workspace plasma-wayland-protocols)
 # The Debian package: CPack's dependency scan, and the checks Debian and the desktops run on it.
 TEST_PACKAGES+=(dpkg-dev file binutils lintian desktop-file-utils appstream)
 # Panels with tray hosts (lxqt-panel, xfce4-panel with xfconf), and dbus-x11, whose autolaunch

@@ -1,7 +1,10 @@
 // The program on headless KDE Plasma (kwin with its Xwayland, pipewire and the desktop portal
 // with KDE's backend): no start-up box, its window at its place above a Wayland window raised
-// later. Each test has a kwin of its own.
+// later, and the portal's dialog approved. kwin's headless casts send no pictures with software
+// rendering: there the share is said to send none, in one box, and the readings stay as they
+// were. Each test has a kwin of its own.
 #include "support/KwinSession.h"
+#include "support/KdePortalDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +17,7 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr std::uint32_t kFace = 0xD4D0C8, kLight = 0xFFFFFF;
+constexpr int kW = KwinSession::kWidth, kH = KwinSession::kHeight;
 
 class PickerOnKwinTest : public ::testing::Test {
 protected:
@@ -34,6 +38,10 @@ protected:
     }
 
     std::uint32_t At(int cx, int cy) const { return kwin->PixelAt(g.x + cx, g.y + cy); }
+    std::vector<std::uint32_t> Own(const ScreenBox& b) const
+    {
+        return kwin->X().CaptureWindow(window, b.x, b.y, b.width, b.height);
+    }
     // The program's windows other than its main one: its message boxes.
     std::vector<xcb_window_t> Boxes() const
     {
@@ -45,6 +53,21 @@ protected:
         }
         return boxes;
     }
+    // A hand's press on the swatch bar: the pointer there a moment before the button goes down.
+    void PressOnBar() const
+    {
+        kwin->Pointer().Move(g.x + 85, g.y + 180);
+        std::this_thread::sleep_for(100ms);
+        kwin->Pointer().Down();
+    }
+    void DragTo(int x, int y) const
+    {
+        const int sx = g.x + 85, sy = g.y + 180;
+        for (int step = 1; step <= 4; ++step)
+            kwin->Pointer().Move(sx + (x - sx) * step / 4, sy + (y - sy) * step / 4);
+    }
+    // The program's window with its frame, which the dialog finder leaves alone.
+    ScreenBox Box() const { return {g.x - 40, g.y - 60, g.width + 80, g.height + 100}; }
 
     std::unique_ptr<KwinSession> kwin;
     std::unique_ptr<Process> process;
@@ -70,6 +93,36 @@ TEST_F(PickerOnKwinTest, StartsAtItsPlaceWithoutABoxAboveAWaylandWindowRaisedLat
     EXPECT_EQ(At(85, 85), kFace);
     EXPECT_EQ(At(8, 168), kLight);
     EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(PickerOnKwinTest, TheDialogApprovedAShareWithoutPicturesIsReportedInOneBox)
+{
+    // The magnifier and the readouts: the window but its swatch bar, whose look follows the button.
+    const ScreenBox magnifier = {0, 0, 169, 164}, readouts = {0, 196, 169, 57};
+    const auto before = Own(magnifier), readBefore = Own(readouts);
+    PressOnBar();
+    std::this_thread::sleep_for(150ms);
+    kwin->Pointer().Up();
+    ASSERT_TRUE(AnswerKdePortalDialog(*kwin, Box())) << "no dialog, or it stayed";
+
+    // The grant is kept: the next press starts the streams at once, which send no pictures.
+    PressOnBar();
+    const auto pressed = std::chrono::steady_clock::now();
+    DragTo(700, 500);
+    std::vector<xcb_window_t> boxes;
+    // The program gives the streams two seconds; the time is printed, not held to (a loaded
+    // machine starts the streams later).
+    ASSERT_TRUE(Eventually([&] { return (boxes = Boxes()).size() == 1; }, 6000)) << boxes.size() << " boxes";
+    const auto said = std::chrono::steady_clock::now() - pressed;
+    std::printf("the box showed %lld ms after the press\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(said).count()));
+    EXPECT_EQ(kwin->X().Text(boxes[0], "_NET_WM_NAME"), "HUEPICK");
+    kwin->Pointer().Up();
+    EXPECT_EQ(Own(magnifier), before) << "the magnifier shows what no picture showed";
+    EXPECT_EQ(Own(readouts), readBefore) << "the readouts show what no picture showed";
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(Boxes().size(), 1u);
+    EXPECT_TRUE(process->Running());
 }
 
 }  // namespace
