@@ -21,18 +21,7 @@ bool DialogGrey(std::uint32_t rgb)
 
 std::optional<ScreenBox> Find(const std::vector<std::uint32_t>& screen, const ScreenBox& ignore)
 {
-    int left = kW, top = kH, right = -1, bottom = -1;
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x)
-            if (!ignore.Contains(x, y) && DialogGrey(screen[static_cast<std::size_t>(y) * kW + x])) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-    if (right - left < 200 || bottom - top < 150)
-        return std::nullopt;
-    return ScreenBox{left, top, right - left + 1, bottom - top + 1};
+    return DialogBox(screen, kW, kH, ignore, DialogGrey, 200, 150);
 }
 
 // As a hand clicks: the pointer there first, the button down a moment.
@@ -49,16 +38,12 @@ void Click(const KwinSession& session, int x, int y)
 
 bool AnswerKdePortalDialog(const KwinSession& session, const ScreenBox& ignore, int timeoutMs)
 {
-    std::optional<ScreenBox> box;
     std::vector<std::uint32_t> screen;
-    const bool shown = Eventually([&] {
+    const auto box = SettledDialogBox([&] {
         screen = session.Capture(0, 0, kW, kH);
-        const auto now = Find(screen, ignore);
-        const bool settled = now && box && now->x == box->x && now->y == box->y && now->width == box->width &&
-                             now->height == box->height;
-        box = now;
-        return settled;
+        return Find(screen, ignore);
     }, timeoutMs);
+    const bool shown = box.has_value();
     SavePixels(session.Path(shown ? "portal-dialog.png" : "no-portal-dialog.png"), screen, kW, kH);
     if (!shown)
         return false;

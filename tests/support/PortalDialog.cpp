@@ -28,19 +28,7 @@ struct Screen {
 
 std::optional<ScreenBox> Find(const Screen& screen, const ScreenBox& ignore)
 {
-    int left = kW, top = kH, right = -1, bottom = -1;
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x)
-            if (!ignore.Contains(x, y) && LightGrey(screen.At(x, y))) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-    // Smaller than the dialog: something else, or the dialog still being drawn.
-    if (right - left < 300 || bottom - top < 200)
-        return std::nullopt;
-    return ScreenBox{left, top, right - left + 1, bottom - top + 1};
+    return DialogBox(screen.pixels, kW, kH, ignore, LightGrey, 300, 200);
 }
 
 // As a hand clicks: the pointer there first, the button down a moment (the dialog's list took
@@ -56,6 +44,37 @@ void Click(const MutterSession& session, int x, int y)
 
 }  // namespace
 
+std::optional<ScreenBox> DialogBox(const std::vector<std::uint32_t>& screen, int width, int height,
+                                   const ScreenBox& ignore, bool (*dialogColour)(std::uint32_t), int minWidth,
+                                   int minHeight)
+{
+    int left = width, top = height, right = -1, bottom = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (!ignore.Contains(x, y) && dialogColour(screen[static_cast<std::size_t>(y) * width + x])) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    if (right - left < minWidth || bottom - top < minHeight)
+        return std::nullopt;
+    return ScreenBox{left, top, right - left + 1, bottom - top + 1};
+}
+
+std::optional<ScreenBox> SettledDialogBox(const std::function<std::optional<ScreenBox>()>& look, int timeoutMs)
+{
+    std::optional<ScreenBox> box;
+    const bool settled = Eventually([&] {
+        const auto now = look();
+        const bool same = now && box && now->x == box->x && now->y == box->y && now->width == box->width &&
+                          now->height == box->height;
+        box = now;
+        return same;
+    }, timeoutMs);
+    return settled ? box : std::nullopt;
+}
+
 std::optional<ScreenBox> FindPortalDialog(const MutterSession& session, const ScreenBox& ignore)
 {
     return Find(Screen{session.Capture(0, 0, kW, kH)}, ignore);
@@ -63,17 +82,12 @@ std::optional<ScreenBox> FindPortalDialog(const MutterSession& session, const Sc
 
 bool AnswerPortalDialog(const MutterSession& session, bool share, const ScreenBox& ignore, int timeoutMs)
 {
-    std::optional<ScreenBox> box;
     Screen screen;
-    // Found once two looks a moment apart agree: the dialog has stopped growing.
-    const bool shown = Eventually([&] {
+    const auto box = SettledDialogBox([&] {
         screen.pixels = session.Capture(0, 0, kW, kH);
-        const auto now = Find(screen, ignore);
-        const bool settled = now && box && now->x == box->x && now->y == box->y && now->width == box->width &&
-                             now->height == box->height;
-        box = now;
-        return settled;
+        return Find(screen, ignore);
     }, timeoutMs);
+    const bool shown = box.has_value();
     SavePixels(session.Path(shown ? "portal-dialog.png" : "no-portal-dialog.png"), screen.pixels, kW, kH);
     if (!shown)
         return false;
