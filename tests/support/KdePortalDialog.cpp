@@ -24,16 +24,6 @@ std::optional<ScreenBox> Find(const std::vector<std::uint32_t>& screen, const Sc
     return DialogBox(screen, kW, kH, ignore, DialogGrey, 200, 150);
 }
 
-// As a hand clicks: the pointer there first, the button down a moment.
-void Click(const KwinSession& session, int x, int y)
-{
-    session.Pointer().Move(x, y);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    session.Pointer().Down();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    session.Pointer().Up();
-}
-
 }  // namespace
 
 bool AnswerKdePortalDialog(const KwinSession& session, const ScreenBox& ignore, int timeoutMs)
@@ -49,9 +39,9 @@ bool AnswerKdePortalDialog(const KwinSession& session, const ScreenBox& ignore, 
         return false;
     // The screen's card, right of the one that would make a new virtual output, then Share,
     // greyed out until a card is chosen, left of Cancel in the bottom right corner.
-    Click(session, box->x + box->width * 3 / 4, box->y + box->height * 11 / 20);
+    session.Pointer().HandClick(box->x + box->width * 3 / 4, box->y + box->height * 11 / 20);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    Click(session, box->x + box->width - 140, box->y + box->height - 25);
+    session.Pointer().HandClick(box->x + box->width - 140, box->y + box->height - 25);
     return Eventually([&] { return !Find(session.Capture(0, 0, kW, kH), ignore); }, 10000);
 }
 

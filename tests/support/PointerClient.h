@@ -27,6 +27,9 @@ public:
         Down(button);
         Up(button);
     }
+    // As a hand clicks with the left button: the pointer there first, the button down a moment
+    // (a dialog's list took no click whose press and release came at once).
+    void HandClick(int x, int y) const;
 
 protected:
     void Send(const std::string& command) const;

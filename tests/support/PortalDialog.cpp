@@ -31,17 +31,6 @@ std::optional<ScreenBox> Find(const Screen& screen, const ScreenBox& ignore)
     return DialogBox(screen.pixels, kW, kH, ignore, LightGrey, 300, 200);
 }
 
-// As a hand clicks: the pointer there first, the button down a moment (the dialog's list took
-// no click whose press and release came at once).
-void Click(const MutterSession& session, int x, int y)
-{
-    session.Pointer().Move(x, y);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    session.Pointer().Down();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    session.Pointer().Up();
-}
-
 }  // namespace
 
 std::optional<ScreenBox> DialogBox(const std::vector<std::uint32_t>& screen, int width, int height,
@@ -113,12 +102,12 @@ bool AnswerPortalDialog(const MutterSession& session, bool share, const ScreenBo
             ++y;
         if (y == box->y + box->height)
             return false;
-        Click(session, middle, y + 20);
+        session.Pointer().HandClick(middle, y + 20);
         // Share is greyed out until the row is chosen.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        Click(session, button(right, -1), header);
+        session.Pointer().HandClick(button(right, -1), header);
     } else {
-        Click(session, button(left, 1), header);
+        session.Pointer().HandClick(button(left, 1), header);
     }
     return Eventually([&] { return !FindPortalDialog(session, ignore); }, 10000);
 }

@@ -2,11 +2,13 @@
 #include "PointerClient.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <thread>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -64,6 +66,15 @@ void PointerClient::Send(const std::string& command) const
         answer += c;
     if (answer != "ok\n")
         throw std::runtime_error("the pointer's client did not take '" + command + "'; see " + client_->Log());
+}
+
+void PointerClient::HandClick(int x, int y) const
+{
+    Move(x, y);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Down();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Up();
 }
 
 std::vector<std::uint32_t> PointerClient::CapturePixels(int x, int y, int width, int height) const
