@@ -94,12 +94,16 @@ protected:
 // Qt ends the process with exit() where its display connection breaks (the X server or the
 // compositor gone) while the application is up: the static destructors that exit() runs would
 // take down what the application and its threads still use. The program leaves at once instead.
+[[noreturn]] void LeaveAtOnce()
+{
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
 void LeaveAtOnceWhileUp()
 {
-    if (qt::state) {
-        std::fflush(nullptr);
-        std::_Exit(1);
-    }
+    if (qt::state)
+        LeaveAtOnce();
 }
 
 class QtToolkit final : public Toolkit {
@@ -125,10 +129,8 @@ public:
         // A start refused for its screen leaves at once, with the refusal's exit code: it holds
         // nothing the system does not take back, and Qt 6.4's Wayland client can hang taking
         // itself down (its event thread waits on the compositor).
-        if (state_.screenRefused) {
-            std::fflush(nullptr);
-            std::_Exit(1);
-        }
+        if (state_.screenRefused)
+            LeaveAtOnce();
         qt::state = nullptr;
     }
 

@@ -3,7 +3,6 @@
 #include <QString>
 #include <QtGlobal>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -20,10 +19,7 @@ void DropRuntimeFolderComplaints(QtMsgType type, const QMessageLogContext& conte
 {
     if (message.startsWith(QLatin1String("QStandardPaths:")))
         return;
-    if (passOn)
-        passOn(type, context, message);
-    else
-        std::fprintf(stderr, "%s\n", qPrintable(message));
+    passOn(type, context, message);
 }
 
 std::optional<std::string> Env(const char* name)

@@ -13,7 +13,6 @@
 #include <gio/gio.h>
 #include <gio/gunixfdlist.h>
 
-#include <linux/input-event-codes.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -43,15 +42,6 @@ void Global(void* data, wl_registry* registry, std::uint32_t name, const char* i
 }
 void GlobalRemove(void*, wl_registry*, std::uint32_t) {}
 const wl_registry_listener kRegistry = {Global, GlobalRemove};
-
-std::uint32_t ButtonCode(int button)
-{
-    switch (button) {
-    case 2: return BTN_MIDDLE;
-    case 3: return BTN_RIGHT;
-    default: return BTN_LEFT;
-    }
-}
 
 struct Closer {
     int fd;
@@ -108,17 +98,6 @@ std::vector<std::uint32_t> Capture(GDBusConnection* bus, int x, int y, int width
     return pixels;
 }
 
-void WriteAll(int fd, const void* data, std::size_t size)
-{
-    const auto* at = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = write(fd, at, size);
-        Check(n > 0, "cannot answer");
-        at += n;
-        size -= static_cast<std::size_t>(n);
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -141,20 +120,20 @@ try {
         words >> verb >> a >> b >> w >> h;
         if (verb == "capture") {
             const auto pixels = Capture(bus, a, b, w, h);
-            WriteAll(fd, "ok\n", 3);
-            WriteAll(fd, pixels.data(), pixels.size() * sizeof pixels[0]);
+            testing_support::WriteAll(fd, "ok\n", 3);
+            testing_support::WriteAll(fd, pixels.data(), pixels.size() * sizeof pixels[0]);
             continue;
         }
         if (verb == "move")  // to the pixel's centre, which no rounding moves onto its neighbour
             org_kde_kwin_fake_input_pointer_motion_absolute(c.input.get(), wl_fixed_from_double(a + 0.5),
                                                             wl_fixed_from_double(b + 0.5));
         else if (verb == "down" || verb == "up")
-            org_kde_kwin_fake_input_button(c.input.get(), ButtonCode(a),
+            org_kde_kwin_fake_input_button(c.input.get(), testing_support::ButtonCode(a),
                                            verb == "down" ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED);
         else
             Check(false, "unknown command: " + line);
         Check(wl_display_roundtrip(c.display.get()) != -1, "kwin went away");
-        WriteAll(fd, "ok\n", 3);
+        testing_support::WriteAll(fd, "ok\n", 3);
     }
     g_object_unref(bus);
     return 0;

@@ -13,7 +13,6 @@
 #include <spa/param/video/type-info.h>
 #include <spa/pod/builder.h>
 
-#include <linux/input-event-codes.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -279,22 +278,11 @@ struct Session {
     }
     void Button(int button, bool down) const
     {
-        const int code = button == 2 ? BTN_MIDDLE : button == 3 ? BTN_RIGHT : BTN_LEFT;
+        const int code = static_cast<int>(testing_support::ButtonCode(button));
         Call(bus.get(), remote, "org.gnome.Mutter.RemoteDesktop.Session", "NotifyPointerButton",
              g_variant_new("(ib)", code, down ? TRUE : FALSE));
     }
 };
-
-void WriteAll(int fd, const void* data, std::size_t size)
-{
-    const auto* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = write(fd, p, size);
-        Check(n > 0, "cannot answer");
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
-}
 
 std::vector<std::uint32_t> Cut(Frame& frame, int x, int y, int width, int height)
 {
@@ -335,13 +323,13 @@ try {
                 session.Key(static_cast<unsigned>(a));
             } else if (verb == "capture") {
                 const auto pixels = Cut(stream.frame, a, b, w, h);
-                WriteAll(fd, "ok\n", 3);
-                WriteAll(fd, pixels.data(), pixels.size() * sizeof pixels[0]);
+                testing_support::WriteAll(fd, "ok\n", 3);
+                testing_support::WriteAll(fd, pixels.data(), pixels.size() * sizeof pixels[0]);
                 continue;
             } else {
                 Check(false, "unknown command: " + line);
             }
-            WriteAll(fd, "ok\n", 3);
+            testing_support::WriteAll(fd, "ok\n", 3);
         }
     } catch (...) {
         Disconnect(stream);

@@ -18,7 +18,6 @@
 #include <sstream>
 #include <string>
 
-#include <linux/input-event-codes.h>
 #include <unistd.h>
 
 using namespace test_clients;
@@ -63,15 +62,6 @@ std::uint32_t Now()
     return static_cast<std::uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-std::uint32_t ButtonCode(int button)
-{
-    switch (button) {
-    case 2: return BTN_MIDDLE;
-    case 3: return BTN_RIGHT;
-    default: return BTN_LEFT;
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -110,7 +100,7 @@ try {
             zwlr_virtual_pointer_v1_motion_absolute(pointer.get(), Now(), static_cast<std::uint32_t>(2 * (a - left) + 1),
                                                     static_cast<std::uint32_t>(2 * (b - top) + 1), 2 * width, 2 * height);
         else if (verb == "down" || verb == "up")
-            zwlr_virtual_pointer_v1_button(pointer.get(), Now(), ButtonCode(a),
+            zwlr_virtual_pointer_v1_button(pointer.get(), Now(), testing_support::ButtonCode(a),
                                            verb == "down" ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED);
         else
             Check(false, "unknown command: " + line);

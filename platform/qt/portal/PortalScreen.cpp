@@ -33,6 +33,9 @@ QString ParentWindow()
     return {};
 }
 
+// What the box says when the share ends from outside.
+std::string StoppedSharing() { return "The desktop stopped sharing the screen with " + kProgramName + "."; }
+
 }  // namespace
 
 int ScreenCastVersion(const std::string& busAddress)
@@ -41,10 +44,9 @@ int ScreenCastVersion(const std::string& busAddress)
     {
         const QDBusConnection bus = Connect(busAddress);
         if (bus.isConnected()) {
-            QDBusMessage get = QDBusMessage::createMethodCall(
-                QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
-                QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-            get.setArguments({QStringLiteral("org.freedesktop.portal.ScreenCast"), QStringLiteral("version")});
+            QDBusMessage get = QDBusMessage::createMethodCall(kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                              QStringLiteral("Get"));
+            get.setArguments({kScreenCast, QStringLiteral("version")});
             // The portal may be started for this call: a few seconds, at start-up only.
             const QDBusMessage reply = bus.call(get, QDBus::Block, 5000);
             if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
@@ -87,18 +89,22 @@ void PortalScreen::Stop()
     session_.reset();
 }
 
+template <class Call>
+void PortalScreen::Later(unsigned run, Call call)
+{
+    QMetaObject::invokeMethod(
+        &events_, [this, run, call = std::move(call)]() mutable {
+            if (run == run_)
+                call();
+        },
+        Qt::QueuedConnection);
+}
+
 void PortalScreen::Open()
 {
     const unsigned run = ++run_;
     // What the session reports is handled after its own call is done, and only for this run.
-    const auto later = [this, run](auto call) {
-        QMetaObject::invokeMethod(
-            &events_, [this, run, call = std::move(call)]() mutable {
-                if (run == run_)
-                    call();
-            },
-            Qt::QueuedConnection);
-    };
+    const auto later = [this, run](auto call) { Later(run, std::move(call)); };
     PortalSession::Events events;
     events.started = [this, later](int fd, std::vector<CastStreams::Stream> streams) {
         auto owned = std::shared_ptr<int>(new int(fd), [](int* f) {
@@ -120,9 +126,7 @@ void PortalScreen::Open()
     events.failed = [later, this](const std::string& why) {
         later([this, why] { Ended("The desktop could not share the screen with " + kProgramName + ": " + why + "."); });
     };
-    events.closed = [later, this] {
-        later([this] { Ended("The desktop stopped sharing the screen with " + kProgramName + "."); });
-    };
+    events.closed = [later, this] { later([this] { Ended(StoppedSharing()); }); };
     session_ = std::make_unique<PortalSession>(bus_, ParentWindow(), token_, std::move(events));
 }
 
@@ -135,14 +139,8 @@ void PortalScreen::Started(int remoteFd, std::vector<CastStreams::Stream> stream
         return;
     }
     const unsigned run = run_;
-    streams_ = std::make_unique<CastStreams>(remoteFd, std::move(streams), [this, run] {
-        QMetaObject::invokeMethod(
-            &events_, [this, run] {
-                if (run == run_)
-                    Ended("The desktop stopped sharing the screen with " + kProgramName + ".");
-            },
-            Qt::QueuedConnection);
-    });
+    streams_ = std::make_unique<CastStreams>(remoteFd, std::move(streams),
+                                             [this, run] { Later(run, [this] { Ended(StoppedSharing()); }); });
     firstFrame_.start();
 }
 

@@ -44,6 +44,10 @@ public:
     static constexpr std::chrono::milliseconds kFirstFrameWithin{2000};
 
 private:
+    // Runs `call` on the program's thread once the current event is done, if run `run` is
+    // still the current one.
+    template <class Call>
+    void Later(unsigned run, Call call);
     void Open();
     void Started(int remoteFd, std::vector<CastStreams::Stream> streams);
     // The session or its streams end: where the tick still asks, nothing is asked again

@@ -12,10 +12,6 @@ namespace vcl::qt::portal {
 
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString kScreenCast = QStringLiteral("org.freedesktop.portal.ScreenCast");
-
 // The portal's codes in a Response: 0 granted, 1 cancelled by the user, 2 otherwise ended.
 constexpr uint kCancelled = 1;
 

@@ -16,6 +16,11 @@
 
 namespace vcl::qt::portal {
 
+// Where the desktop's portal answers, and its screen-cast interface.
+inline const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
+inline const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
+inline const QString kScreenCast = QStringLiteral("org.freedesktop.portal.ScreenCast");
+
 class PortalSession final : public QObject {
     Q_OBJECT
 

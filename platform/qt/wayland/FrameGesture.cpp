@@ -51,10 +51,4 @@ Gesture FrameGesture::Released(bool& closeBoxReleased)
 
 bool FrameGesture::ClearCloseBox() { return std::exchange(closeBoxPressed_, false); }
 
-bool FrameGesture::Abandon()
-{
-    gesture_ = Gesture::None;
-    return std::exchange(closeBoxPressed_, false);
-}
-
 }  // namespace vcl::qt::wayland

@@ -32,8 +32,8 @@ public:
     Gesture Released(bool& closeBoxReleased);
     // The close box no longer shows pressed (the window hid, the pointer left): whether it did.
     bool ClearCloseBox();
-    // The press is lost (the surface went): whether the close box was showing pressed.
-    bool Abandon();
+    // The press is lost (the surface went).
+    void Abandon() { gesture_ = Gesture::None; }
 
 private:
     Gesture gesture_ = Gesture::None;

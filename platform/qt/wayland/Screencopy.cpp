@@ -143,12 +143,11 @@ Cover CoverOf(int from, int count, int gridOrigin, double gridScale, int outputS
     c.device.assign(static_cast<std::size_t>(count), -1);
     c.first = outputSize;
     c.last = -1;
-    std::vector<int> own(static_cast<std::size_t>(count), -1);
     for (int k = 0; k < count; ++k) {
         const double centre = gridOrigin - outputStart + (from + k + 0.5) / gridScale;
         if (centre < 0 || centre >= outputSize)
             continue;
-        own[static_cast<std::size_t>(k)] = static_cast<int>(std::floor(centre * outputScale));
+        c.device[static_cast<std::size_t>(k)] = static_cast<int>(std::floor(centre * outputScale));
         c.first = std::min(c.first, static_cast<int>(std::floor(centre)));
         c.last = std::max(c.last, static_cast<int>(std::floor(centre)));
     }
@@ -164,9 +163,9 @@ Cover CoverOf(int from, int count, int gridOrigin, double gridScale, int outputS
     c.last = std::min((c.last / q + 1) * q, outputSize) - 1;
     c.deviceFirst = static_cast<int>(std::lround(c.first * outputScale));
     c.deviceEnd = static_cast<int>(std::lround((c.last + 1) * outputScale));
-    for (std::size_t k = 0; k < own.size(); ++k)
-        if (own[k] >= 0)
-            c.device[k] = std::clamp(own[k] - c.deviceFirst, 0, c.deviceEnd - c.deviceFirst - 1);
+    for (int& device : c.device)
+        if (device >= 0)
+            device = std::clamp(device - c.deviceFirst, 0, c.deviceEnd - c.deviceFirst - 1);
     return c;
 }
 

@@ -7,6 +7,7 @@
 #include "X11.h"
 
 #include <algorithm>
+#include <utility>
 #include <cstdlib>
 
 namespace vcl::qt::x11 {
@@ -64,7 +65,7 @@ const x11::RootScreen* XcbScreen::Current() const { return current_ < screens_.s
 
 bool XcbScreen::Capture(const TRect& area, PixelBuffer& out)
 {
-    if (!Connected() || current_ >= screens_.size() || !screens_[current_].format)
+    if (const x11::RootScreen* screen = Current(); !Connected() || !screen || !screen->format)
         return false;
     // The next reading ahead covers as much around the pointer as this capture asks for.
     reach_ = std::clamp(std::max({pointer_.X - area.Left, area.Right - pointer_.X, pointer_.Y - area.Top,
@@ -98,14 +99,12 @@ XcbScreen::Read XcbScreen::ReadArea(xcb_connection_t* c, const x11::RootScreen& 
 {
     // Black wherever the area lies off the root, which refuses any request reaching past its edges.
     reading_.Resize(area.Width(), area.Height());
-    const int left = std::max(area.Left, 0), top = std::max(area.Top, 0);
-    const int right = std::min(area.Right, screen.width), bottom = std::min(area.Bottom, screen.height);
-    const TRect on{left, top, right, bottom};
+    const TRect on = Intersection(area, {0, 0, screen.width, screen.height});
     if (on != area)
         std::fill(reading_.Pixels.begin(), reading_.Pixels.end(), 0xFF000000u);
-    if (right > left && bottom > top) {
+    if (!on.IsEmpty()) {
         const auto cookie = Request(c, screen.root, on);
-        const Read read = Receive(c, cookie, *screen.format, on, reading_, {left - area.Left, top - area.Top});
+        const Read read = Receive(c, cookie, *screen.format, on, reading_, {on.Left - area.Left, on.Top - area.Top});
         Answered(c, cookie.sequence);
         if (read != Read::Done)
             return read;
@@ -148,8 +147,8 @@ TPoint XcbScreen::CursorPos()
     xcb_connection_t* c = Channel();
     const TPoint expected{2 * pointer_.X - previous_.X, 2 * pointer_.Y - previous_.Y};
     const int reach = reach_ + leeway_;
-    const TRect around{std::max(expected.X - reach, 0), std::max(expected.Y - reach, 0),
-                       std::min(expected.X + reach, screen->width), std::min(expected.Y + reach, screen->height)};
+    const TRect around = Intersection({expected.X - reach, expected.Y - reach, expected.X + reach, expected.Y + reach},
+                                      {0, 0, screen->width, screen->height});
     std::optional<xcb_get_image_cookie_t> imageCookie;
     std::optional<xcb_shm_get_image_cookie_t> sharedCookie;
     if (screen->format && reach_ > 0 && !around.IsEmpty()) {
@@ -186,9 +185,6 @@ TPoint XcbScreen::CursorPos()
     pointer_ = {reply->root_x, reply->root_y};
     const int strayed = std::max(std::abs(pointer_.X - expected.X), std::abs(pointer_.Y - expected.Y));
     leeway_ = std::clamp(std::max(strayed + kLeastStray, leeway_ - 1), kLeastStray, kMostStray);
-    // Pixels of another screen than the pointer's are of no use.
-    if (prefetch_.screen != current_)
-        prefetch_.valid = false;
     return pointer_;
 }
 
@@ -215,9 +211,8 @@ bool XcbScreen::ReceiveShared(xcb_connection_t* c, xcb_shm_get_image_cookie_t co
 
 bool XcbScreen::TakePrefetched(const TRect& area, PixelBuffer& out)
 {
-    const bool valid = prefetch_.valid;
-    prefetch_.valid = false;
-    if (!valid || prefetch_.screen != current_ || std::chrono::steady_clock::now() - prefetch_.taken > kFresh)
+    // Pixels of another screen than the pointer's are of no use.
+    if (!std::exchange(prefetch_.valid, false) || prefetch_.screen != current_ || std::chrono::steady_clock::now() - prefetch_.taken > kFresh)
         return false;
     // An area reaching past the known size goes the long way: the screen may have grown.
     const x11::RootScreen& screen = screens_[current_];
